@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QColor>
+#include <QMessageBox>
+#include <QString>
+
+class QDialog;
+class QPrinter;
+class QWidget;
+
+/// The one seam through which every modal window, message box, file, colour and print-setup
+/// dialog is opened. The program uses the real dialogs; tests install a scripted Dialogs that
+/// answers them.
+class Dialogs
+{
+public:
+    virtual ~Dialogs();
+
+    /// Shows the window modally and returns when it is hidden or closed (QDialog::exec).
+    virtual int exec(QDialog &dialog);
+    /// A system message box; returns the button pressed.
+    virtual QMessageBox::StandardButton messageBox(QWidget *parent,
+                                                   QMessageBox::Icon icon,
+                                                   const QString &title,
+                                                   const QString &text,
+                                                   QMessageBox::StandardButtons buttons,
+                                                   QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+    /// The open-file dialog; the chosen path, or "" when cancelled.
+    virtual QString openFileName(QWidget *parent,
+                                 const QString &caption,
+                                 const QString &startFolder,
+                                 const QString &filter,
+                                 const QString &defaultSuffix);
+    /// The colour dialog; the colour chosen, or initial when cancelled (accepted tells which).
+    virtual QColor color(QWidget *parent, const QColor &initial, bool *accepted = nullptr);
+    /// The page set-up dialog for printer; true when confirmed.
+    virtual bool pageSetup(QWidget *parent, QPrinter &printer);
+};
