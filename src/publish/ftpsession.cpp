@@ -12,16 +12,9 @@
 
 bool isSafeRemoteName(const QString &name)
 {
-    if (name.trimmed().isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
-        return false;
-    }
-    for (const QChar c : name) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20
-            || c.unicode() == 0x7f) {
-            return false;
-        }
-    }
-    return true;
+    // A server may also take "\\" as a separator, and a blank name is no file of its own.
+    return FileName::isPlainName(name) && !name.trimmed().isEmpty()
+        && !name.contains(QLatin1Char('\\'));
 }
 
 HostAndPort splitHostPort(const QString &text, quint16 defaultPort)

@@ -155,8 +155,7 @@ void WriteWebPageFiles(const QString &folder,
         options.CellPadding = 5;
     }
     // A page name is a file name: one holding a separator would write outside the page folder.
-    const bool plainName =
-        !pageName.contains(QLatin1Char('/')) && pageName != u"." && pageName != u"..";
+    const bool plainName = FileName::isPlainName(pageName);
 
     const struct
     {

@@ -184,6 +184,19 @@ QString display(QStringView name)
     return out;
 }
 
+bool isPlainName(QStringView name)
+{
+    if (name.isEmpty() || name == u"." || name == u"..") {
+        return false;
+    }
+    for (const QChar c : name) {
+        if (c == u'/' || c.unicode() < 0x20 || c.unicode() == 0x7f) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool hasRawBytes(QStringView name)
 {
     for (qsizetype i = 0; i < name.size(); ++i) {

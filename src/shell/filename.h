@@ -34,6 +34,10 @@ QByteArray toBytes(QStringView name);
 QString display(QStringView name);
 /// Whether the name holds bytes that are not UTF-8.
 bool hasRawBytes(QStringView name);
+/// Whether a name handed to us (typed by the user, given by a card, a server or a link) is one
+/// plain name inside a folder: not empty, not "." or "..", no "/" and no control character
+/// (NUL included). Every such name passes this one check before it is joined to a path.
+bool isPlainName(QStringView name);
 /// A file: address of the path (made absolute) that leads to its very bytes (QUrl::fromLocalFile
 /// would re-encode them), for handing a written page to the browser.
 QUrl toUrl(const QString &path);

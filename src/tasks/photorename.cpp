@@ -27,8 +27,7 @@ QString folderOf(const QString &path)
 /// A name the user may give a photo: one file name inside the album.
 bool isValidPhotoName(const QString &name)
 {
-    return !name.isEmpty() && name != u"."_s && name != u".."_s && !name.contains(u'/')
-        && !name.contains(QChar(0));
+    return FileName::isPlainName(name);
 }
 
 } // namespace

@@ -173,6 +173,32 @@ private Q_SLOTS:
                  "sibling"_ba);
     }
 
+    void plainNamesOnly_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("photo") << u"Trip #2 & Co; 'best'.jpg"_s << true;
+        QTest::newRow("non-ASCII") << u"Café Été"_s << true;
+        QTest::newRow("raw byte") << FileName::fromBytes("Caf\xe9") << true;
+        QTest::newRow("leading dots") << u"..hidden"_s << true;
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("dot") << u"."_s << false;
+        QTest::newRow("dot dot") << u".."_s << false;
+        QTest::newRow("parent") << u"../Escaped"_s << false;
+        QTest::newRow("subfolder") << u"a/b"_s << false;
+        QTest::newRow("absolute") << u"/etc"_s << false;
+        QTest::newRow("newline") << u"a\nb"_s << false;
+        QTest::newRow("NUL") << QString(u"a"_s + QChar(0) + u"b"_s) << false;
+        QTest::newRow("delete") << QString(u"a"_s + QChar(0x7f)) << false;
+    }
+
+    void plainNamesOnly()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, plain);
+        QCOMPARE(FileName::isPlainName(name), plain);
+    }
+
     void openReportsWhatIsWrong_data()
     {
         QTest::addColumn<QString>("relative");
