@@ -7,6 +7,7 @@
 #include "albumpath.h"
 #include "clashname.h"
 #include "errorlog.h"
+#include "filename.h"
 #include "joinpath.h"
 #include "pageselection.h"
 #include "safefile.h"
@@ -28,6 +29,18 @@ QString movedQuestion()
 {
     return u"\nPhotos have been moved. Would you like to view the newly Updated Album ? Once "
            u"completed Press the EXIT Button on the left panel to continue."_s;
+}
+
+QString refusedFolderNotice(const QString &typedName)
+{
+    return u"\nThe New Folder Name \""_s + FileName::display(typedName)
+        + u"\" cannot be used. A folder name cannot be \".\" or \"..\", and cannot contain "
+          u"\"/\".\nNo Photos have been moved. Enter another name, or leave it empty."_s;
+}
+
+QString nothingMovedNotice()
+{
+    return u"\nNo Photos have been moved. The reason is written in the error log."_s;
 }
 
 QString closingMode(const QString &destination)
@@ -53,10 +66,14 @@ QString wizardFileCountText(const QString &path, qsizetype count)
     return path + counted;
 }
 
-QString moveDestination(const QString &target, const QString &name)
+Result<QString> moveDestination(const QString &target, const QString &name)
 {
     if (name.trimmed().isEmpty()) {
         return target;
+    }
+    if (!FileName::isPlainName(name)) {
+        // A new folder's name is one name: it never leads into or out of other folders.
+        return Failure{AlbumPath::kBadFileName, u"Bad file name or number"_s};
     }
     return joinPath(target, name);
 }
@@ -70,14 +87,14 @@ MoveSummary MoveFilesToNewLocation(const QString &source,
                                    const std::function<QDateTime()> &clock)
 {
     MoveSummary summary;
-    summary.destination = moveDestination(target, name);
     const int n = int(selection.size());
-    if (name.contains(u'/') || name.contains(QChar(0))) {
-        // A new folder's name is one name: it never leads into or out of other folders.
-        log.error(kMoveTag, Failure{AlbumPath::kBadFileName, u"Bad file name or number"_s});
+    const Result<QString> destination = moveDestination(target, name);
+    if (!destination) {
+        log.error(kMoveTag, destination.failure());
         summary.failed = n;
         return summary;
     }
+    summary.destination = destination.value();
     const Result<bool> made = makeFolder(summary.destination);
     if (!made) {
         log.error(kMoveTag, made.failure());

@@ -78,6 +78,17 @@ QString invalidNameMessage()
            u"Select another name for this File."_s;
 }
 
+QString invalidCategoryTitle()
+{
+    return u"Invalid Category"_s;
+}
+
+QString invalidCategoryMessage()
+{
+    return u"A category cannot be empty, \".\" or \"..\", and cannot contain \"/\".\n"
+           u"Nothing was renamed. Rename the photos again with another category."_s;
+}
+
 QString categoryFinishedNotice()
 {
     return u"\nGlimmerbook has finished renaming your Photo's. If you reload the Album all photo's "
@@ -187,13 +198,17 @@ Result<int> RenameCategoryPhotos(AppState &state,
                                  Catalogue *catalogue,
                                  CategoryRenameView &view)
 {
+    const QString category = state.RenameCategory;
+    if (!FileName::isPlainName(category)) {
+        // "../x" would name photos outside the album: refused before anything is touched.
+        return Failure{AlbumPath::kBadFileName, u"Bad file name or number"_s};
+    }
     const QString album = QDir::cleanPath(albumPath);
     state.CurrentAlbumPath = album;
     const Result<bool> made = makeFolder(album);
     if (!made) {
         return made.failure();
     }
-    const QString category = state.RenameCategory;
     const QStringList entries = state.SelectedPhotos.values();
     int renamed = 0;
     for (int i = 1; i <= entries.size(); ++i) {

@@ -27,6 +27,10 @@ QString fileExistsMessage();
 /// The message for a typed name that cannot be a file name in the album ("/", NUL, ".", "..",
 /// nothing).
 QString invalidNameMessage();
+/// The message box for a category that cannot begin a file name in the album ("/", control
+/// characters, ".", "..", nothing): title and text.
+QString invalidCategoryTitle();
+QString invalidCategoryMessage();
 /// The message for a pasted photo named while no album is open: title and text.
 QString noAlbumTitle();
 QString noAlbumMessage();
@@ -120,7 +124,9 @@ public:
 /// number + "." + its own extension, numbering from the entry's position and searching upward
 /// past taken names up to 1001; a photo for which even that name is taken is not moved and is
 /// logged. Records of catalogued thumbnails get the album folder as imgPath and the new name as
-/// imgName. CurrentAlbumPath becomes the album. A failure before the first photo is renamed
+/// imgName. A category that is no plain name (FileName::isPlainName: empty, ".", "..", "/" or a
+/// control character) fails with AlbumPath::kBadFileName before anything is made, moved or
+/// changed. CurrentAlbumPath becomes the album. A failure before the first photo is renamed
 /// (folder, catalogue, the first move) ends the run and is returned with the selection unchanged;
 /// later failures are logged as "frmDirListBox - cmdOK_Click" and the run goes on. At the end the
 /// selection and RenameCategory are emptied.

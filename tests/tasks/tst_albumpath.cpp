@@ -16,6 +16,8 @@ class tst_AlbumPath : public QObject
 private Q_SLOTS:
     void newAlbumPath_data();
     void newAlbumPath();
+    void newAlbumPathRefusals_data();
+    void newAlbumPathRefusals();
     void ensureAlbumFolder();
     void readOnlyParentRefuses();
     void removableMarks_data();
@@ -34,6 +36,7 @@ void tst_AlbumPath::newAlbumPath_data()
     QTest::newRow("absolute, trailing /") << u"/srv/Trip/"_s << u"/home"_s << u"/srv/Trip"_s;
     QTest::newRow("empty") << QString() << u"/home/anna"_s << u"/home/anna"_s;
     QTest::newRow("a name with a backslash is one name") << u"a\\b"_s << u"/x"_s << u"/x/a\\b"_s;
+    QTest::newRow("absolute with ..") << u"/home/anna/../bob"_s << u"/x"_s << u"/home/bob"_s;
 }
 
 void tst_AlbumPath::newAlbumPath()
@@ -48,6 +51,26 @@ void tst_AlbumPath::newAlbumPath()
     const Result<QString> slash = AlbumPath::newAlbumPath(u"a/b"_s, folder);
     QVERIFY(!slash.ok());
     QCOMPARE(slash.failure().number, AlbumPath::kBadFileName);
+}
+
+void tst_AlbumPath::newAlbumPathRefusals_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("the open folder's parent") << u".."_s;
+    QTest::newRow("the open folder itself") << u"."_s;
+    QTest::newRow("up and across") << u"../Elsewhere"_s;
+    QTest::newRow("a folder inside a folder") << u"a/b"_s;
+    QTest::newRow("control character") << u"Trip\t2004"_s;
+    QTest::newRow("NUL") << u"Trip"_s + QChar(0);
+    QTest::newRow("full path, control character") << u"/media/card/Trip\n"_s;
+}
+
+void tst_AlbumPath::newAlbumPathRefusals()
+{
+    QFETCH(QString, typed);
+    const Result<QString> path = AlbumPath::newAlbumPath(typed, u"/home/anna/Albums"_s);
+    QVERIFY2(!path.ok(), qPrintable(path.ok() ? path.value() : QString()));
+    QCOMPARE(path.failure().number, AlbumPath::kBadFileName);
 }
 
 void tst_AlbumPath::ensureAlbumFolder()

@@ -665,6 +665,7 @@ void tst_frmDirListBox::newAlbumRefusals_data()
     QTest::newRow("missing parent") << u"^/nowhere/Holiday"_s << u"Path not found - 76"_s;
     QTest::newRow("a file holds the name") << u"notes.txt"_s << u"Path/File access error - 75"_s;
     QTest::newRow("slash in a name") << u"Holiday/2004"_s << u"Bad file name or number - 52"_s;
+    QTest::newRow("the open folder's parent") << u".."_s << u"Bad file name or number - 52"_s;
 }
 
 void tst_frmDirListBox::newAlbumRefusals()

@@ -153,15 +153,26 @@ private Q_SLOTS:
         QCOMPARE(namesIn(folder), QStringList({u"79a.jpg"_s}));
     }
 
+    void slashInTheNewFolderNameIsRefused_data()
+    {
+        QTest::addColumn<QString>("newFolder");
+        QTest::newRow("up two and out") << u"../../out"_s;
+        QTest::newRow("the parent") << u".."_s;
+        QTest::newRow("a folder inside a folder") << u"a/b"_s;
+        QTest::newRow("the folder itself") << u"."_s;
+        QTest::newRow("control character") << u"new\nline"_s;
+    }
+
     void slashInTheNewFolderNameIsRefused()
     {
+        QFETCH(QString, newFolder);
         TestHome home;
         const QString source = home.makeFolder(u"Inbox"_s);
         const QString target = home.makeFolder(u"Target"_s);
         writeText(source + u"/a.jpg"_s, "a");
         const MoveSummary summary = MoveFilesToNewLocation(source,
                                                            target,
-                                                           u"../../out"_s,
+                                                           newFolder,
                                                            selectionOf(source, {u"a.jpg"_s}),
                                                            ErrorLog(home.values().ErrorLogPath));
         QCOMPARE(summary.moved, 0);

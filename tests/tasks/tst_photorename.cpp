@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include "albumpath.h"
 #include "appstate.h"
 #include "catalogue.h"
 #include "cataloguebuilder.h"
@@ -310,6 +311,41 @@ private Q_SLOTS:
         QCOMPARE(
             home.logText().count("Error in [frmDirListBox - cmdOK_Click] File already exists - 58"),
             2);
+    }
+
+    void categoryThatIsNoPlainNameIsRefused_data()
+    {
+        QTest::addColumn<QString>("category");
+        QTest::newRow("up and out") << u"../Escaped"_s;
+        QTest::newRow("slash") << u"a/b"_s;
+        QTest::newRow("dot dot") << u".."_s;
+        QTest::newRow("dot") << u"."_s;
+        QTest::newRow("empty") << QString();
+        QTest::newRow("control character") << u"Hawaii\n"_s;
+    }
+
+    void categoryThatIsNoPlainNameIsRefused()
+    {
+        QFETCH(QString, category);
+        TestHome home;
+        auto state = home.makeState();
+        const QString source = home.makeFolder(u"albums/Inbox"_s);
+        const QString album = home.root() + u"/albums/Hawaii"_s;
+        writeText(source + u"/a.jpg"_s, "a");
+        state->SelectedPhotos.add(u"0"_s, u"0#"_s + source + u"/a.jpg"_s);
+        state->RenameCategory = category;
+        state->CurrentAlbumPath = source;
+        CellIds view;
+
+        const Result<int> done = RenameCategoryPhotos(*state, album, nullptr, view);
+        QVERIFY(!done);
+        QCOMPARE(done.failure().number, AlbumPath::kBadFileName);
+        // Nothing made, moved or changed, inside the album or beside it.
+        QCOMPARE(namesIn(home.root() + u"/albums"_s), QStringList{u"Inbox"_s});
+        QCOMPARE(namesIn(source), QStringList{u"a.jpg"_s});
+        QVERIFY(view.renamed.isEmpty());
+        QCOMPARE(state->SelectedPhotos.count(), 1);
+        QCOMPARE(state->CurrentAlbumPath, source);
     }
 
     void categoryFirstFailureLeavesSelection()

@@ -34,7 +34,10 @@ class QTreeView;
 /// "album"            | the rename hook of albumpicker.h                | cancel mark, hides     |
 /// | "print"            | txtAlbumTag := name box text, hides             | cancel mark, hides |
 ///
-/// The cancel mark is cmdCancelTag == "cancel"; a hiding Cancel also empties LastPickedFolder.
+/// In "new_album", "HandleMediaFound" and "album", OK with a typed album that
+/// AlbumPath::newAlbumPath refuses logs it, says so in a notice and leaves the picker up for
+/// another name. The cancel mark is cmdCancelTag == "cancel"; a hiding Cancel also empties
+/// LastPickedFolder.
 /// A hidden picker keeps its Tag, tags and entries until the opener unloads it; an unloaded one
 /// is destroyed after the current event, so reach the picker through the slot every time.
 class frmDirListBox : public QDialog
@@ -130,6 +133,9 @@ private:
     void currentFolderChanged(const QModelIndex &current);
     void openNewAlbum();
     void openAlbum(const QString &albumPath);
+    /// Whether the name box names an album newAlbumPath accepts; if not, the refusal is logged
+    /// and shown, and the picker stays.
+    bool typedAlbumIsAllowed();
     void refuseAlbum(const QString &typedName, const Failure &failure);
     void unloadMe();
     /// Sizes lblDirections to its caption within the dialog's design width, wrapping a caption

@@ -9,6 +9,7 @@
 #include "albumpath.h"
 #include "albumpicker.h"
 #include "appstate.h"
+#include "filename.h"
 #include "frmdirlistbox.h"
 #include "frmmsgbox.h"
 #include "program.h"
@@ -121,6 +122,10 @@ void frmDirListBox::cmdOK_Click()
     } else if (Tag == u"print") {
         txtAlbumTag = m_txtAlbum->text();
         hide();
+    } else if ((Tag == u"album" || Tag == u"HandleMediaFound") && !typedAlbumIsAllowed()) {
+        // Refused with a notice; the picker stays up for another name, so a download keeps
+        // its card and a rename its ticked photos.
+        return;
     } else if (Tag == u"album") {
         const AlbumPickerHooks &hooks = albumPickerHooks(m_program);
         if (hooks.albumModeOK) {
@@ -151,12 +156,23 @@ void frmDirListBox::openNewAlbum()
     openAlbum(path.value());
 }
 
+bool frmDirListBox::typedAlbumIsAllowed()
+{
+    const QString typed = m_txtAlbum->text();
+    const Result<QString> path = AlbumPath::newAlbumPath(typed, folderListPath());
+    if (!path) {
+        refuseAlbum(typed, path.failure());
+        return false;
+    }
+    return true;
+}
+
 void frmDirListBox::refuseAlbum(const QString &typedName, const Failure &failure)
 {
     // Nothing opens and the picker stays up, so the user can choose another name.
     m_program.state().log.error(kOKTag, failure);
     ShowNotice(m_program,
-               QStringLiteral("\nThe Album \"") + typedName
+               QStringLiteral("\nThe Album \"") + FileName::display(typedName)
                    + QStringLiteral("\" could not be created.\n") + failure.description,
                true,
                false);

@@ -358,8 +358,17 @@ void frmOrgWizard::moveSelectedPhotos()
 {
     AppState &state = m_program.state();
     const QPointer<frmOrgWizard> alive(this);
+    const QString newFolder = m_txtAlbum->text();
+    if (!moveDestination(TargetFolder, newFolder)) {
+        // ".." or "a/b" would lead out of the chosen folder: refused before anything moves,
+        // and the wizard stays at this step for another name.
+        showNotice(m_program, MoveText::refusedFolderNotice(newFolder));
+        m_program.msgBox.unload();
+        return;
+    }
     const QStringList selection = state.SelectedPhotos.values();
     QString destination;
+    int movedCount = 0;
     {
         const BusyToken busy = m_program.busy();
         PromptProgress progress(m_program, MoveText::movingMessage(), int(selection.size()));
@@ -369,7 +378,7 @@ void frmOrgWizard::moveSelectedPhotos()
         const MoveSummary moved =
             MoveFilesToNewLocation(SourceFolder,
                                    TargetFolder,
-                                   m_txtAlbum->text(),
+                                   newFolder,
                                    selection,
                                    state.log,
                                    [&progress](int i, int n) {
@@ -378,11 +387,18 @@ void frmOrgWizard::moveSelectedPhotos()
                                        QCoreApplication::processEvents();
                                    });
         destination = moved.destination;
+        movedCount = moved.moved;
     }
     if (MainWindowView *main = m_program.mainWindow()) {
         main->DisplayDriveSpaceInfo();
     }
     if (!alive) {
+        return;
+    }
+    if (movedCount == 0) {
+        // Never "Photos have been moved" when none were: the ticks and this step stay.
+        showNotice(m_program, MoveText::nothingMovedNotice());
+        m_program.msgBox.unload();
         return;
     }
     askToViewMovedPhotos(m_program, *this, destination, MoveText::movedQuestion());

@@ -22,8 +22,10 @@ class QTreeView;
 /// from one folder into another in three steps. Step 1 chooses the folder (its album page is
 /// shown to the right), step 2 checks that photos are ticked, step 3 chooses the destination
 /// folder and an optional new subfolder and moves the ticked photos, then asks whether to view
-/// the updated album and goes back to step 1. While it is loaded the command panel is
-/// disabled. Load it through orgWizardSlot(program).
+/// the updated album and goes back to step 1. A new subfolder name that is no plain name ("..",
+/// "a/b") is refused with a notice before anything moves, and a move in which no photo moved
+/// ends with a notice instead of that question; both stay at step 3. While it is loaded the
+/// command panel is disabled. Load it through orgWizardSlot(program).
 class frmOrgWizard : public QWidget, public WizardSteps
 {
     Q_OBJECT

@@ -12,6 +12,7 @@
 #include "appstate.h"
 #include "catalogue.h"
 #include "dialogs.h"
+#include "filename.h"
 #include "frmchildmain.h"
 #include "frmdirlistbox.h"
 #include "pagemodel.h"
@@ -174,6 +175,16 @@ void renameCellInPlace(Program &program,
 void renameCategoryFromPicker(Program &program, frmDirListBox &picker)
 {
     AppState &state = program.state();
+    if (!FileName::isPlainName(state.RenameCategory)) {
+        // The category begins every new name: "../x" or "a/b" would lead out of the album.
+        // Nothing moves; the ticks stay for another try with another category.
+        state.RenameCategory.clear();
+        picker.Tag.clear();
+        albumPickerSlot(program).unload();
+        DialogRenameQuestions(program).showMessage(RenameText::invalidCategoryTitle(),
+                                                   RenameText::invalidCategoryMessage());
+        return;
+    }
     const BusyToken busy = program.busy();
     state.HighlightedCell.reset();
     picker.hide();

@@ -19,7 +19,9 @@ void renameCellInPlace(Program &program,
 
 /// OK of the album picker in mode "album": the ticked photos of the active album page are
 /// renamed into the picker's album (RenameCategoryPhotos), their cells refreshed in place and
-/// unticked, the picker closed and the closing notice shown. A failure before the first photo is
+/// unticked, the picker closed and the closing notice shown. A category that is no plain name
+/// (FileName::isPlainName) is refused with a message before anything moves: the picker is closed,
+/// RenameCategory emptied and the selection kept. A failure before the first photo is
 /// logged as "frmDirListBox - cmdOK_Click" and leaves the picker hidden and the selection as it
 /// was.
 void renameCategoryFromPicker(Program &program, frmDirListBox &picker);

@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "albumpages.h"
+#include "albumpicker.h"
 #include "appfixture.h"
 #include "appstate.h"
 #include "frmchildmain.h"
@@ -105,6 +106,7 @@ class TestTaskFlows : public QObject
 private Q_SLOTS:
     void mediaArrivalDownload_data();
     void mediaArrivalDownload();
+    void refusedAlbumNameIsAskedAgain();
     void mountedCardIsDownloaded();
     void mediaArrivalIgnoresFixedDrivesAndWaitsWhileBusy();
     void manualDownload_data();
@@ -112,8 +114,12 @@ private Q_SLOTS:
     void trayMenu();
     void renameInPlace();
     void categoryRenameOfTickedPhotos();
+    void categoryRenameRefusesACategoryThatIsNoName_data();
+    void categoryRenameRefusesACategoryThatIsNoName();
     void wizardMovesTickedPhotos_data();
     void wizardMovesTickedPhotos();
+    void wizardNeverSaysMovedWhenNothingMoved_data();
+    void wizardNeverSaysMovedWhenNothingMoved();
     void pasteThenName();
     void pasteWithoutAlbum();
 };
@@ -198,6 +204,51 @@ void TestTaskFlows::mediaArrivalDownload()
         // Only the verified photos went; the file that is no photo stays.
         QCOMPARE(filesBelow(card), QStringList{u"DCIM/readme.txt"_s});
     }
+}
+
+void TestTaskFlows::refusedAlbumNameIsAskedAgain()
+{
+    AppFixture f;
+    const QString card = makeCard(f.home);
+    QStringList notices;
+    bool stayedUp = true;
+    f.scriptPrompt([](frmMsgBox &box) {
+        press(PromptControls::cmdOK(box)); // MEDIA CONNECTION DETECTED
+    });
+    f.scriptPicker([&](frmDirListBox &picker) {
+        // Names that would lead out of the program's folder: refused, and typed again.
+        for (const QString &typed : {u"Trips/2004"_s, u".."_s}) {
+            f.scriptPrompt([&](frmMsgBox &box) {
+                notices << box.helpText();
+                press(PromptControls::cmdOK(box));
+            });
+            picker.txtAlbum()->setText(typed);
+            press(picker.cmdOK());
+            stayedUp = stayedUp && picker.isVisible() && picker.cmdCancelTag.isEmpty();
+        }
+        f.scriptPrompt([](frmMsgBox &box) {
+            press(PromptControls::cmdCancel(box)); // keep the photos on the card
+        });
+        picker.txtAlbum()->setText(u"Trip"_s);
+        press(picker.cmdOK());
+    });
+
+    Q_EMIT f.app->tasksUi().mediaArrival().watcher().shellUpdated(MediaWatcher::kMediaInserted,
+                                                                  u"REMOVABLE usb"_s,
+                                                                  card);
+
+    QVERIFY(stayedUp);
+    QCOMPARE(notices.size(), 2);
+    QVERIFY(notices[0].contains(u"\"Trips/2004\""_s));
+    QVERIFY(notices[1].contains(u"\"..\""_s));
+    QVERIFY(notices[1].contains(u"Bad file name or number"_s));
+    // The card was not forgotten: its photos are in the album named at last, and only there.
+    QCOMPARE(namesIn(f.home.home() + u"/Trip"_s).size(), 3);
+    QVERIFY(!QFileInfo::exists(f.home.home() + u"/Trips"_s));
+    QCOMPARE(namesIn(QFileInfo(f.home.home()).path()).filter(u"IMG_"_s), QStringList());
+    QVERIFY(f.onlyPage());
+    QVERIFY(!f.program().isBusy());
+    QVERIFY(!f.state().MediaPromptActive);
 }
 
 void TestTaskFlows::mountedCardIsDownloaded()
@@ -403,6 +454,56 @@ void TestTaskFlows::categoryRenameOfTickedPhotos()
                           target + u"/Hawaii02.bmp"_s}));
 }
 
+void TestTaskFlows::categoryRenameRefusesACategoryThatIsNoName_data()
+{
+    QTest::addColumn<QString>("category");
+    QTest::newRow("up into the album's parent") << u"../Escaped"_s;
+    QTest::newRow("into a subfolder") << u"a/b"_s;
+    QTest::newRow("dot dot") << u".."_s;
+    QTest::newRow("empty") << QString();
+    QTest::newRow("tab") << u"Hawaii\t"_s;
+}
+
+void TestTaskFlows::categoryRenameRefusesACategoryThatIsNoName()
+{
+    QFETCH(QString, category);
+    AppFixture f;
+    frmChildMain *page = openAlbum(f, {u"a.jpg"_s, u"b.jpg"_s}, true);
+    QVERIFY(page);
+    const QString album = page->Tag;
+    page->setTicked(0, true);
+    page->setTicked(1, true);
+    const QString parent = QFileInfo(album).path();
+    const QStringList parentBefore = namesIn(parent);
+
+    f.scriptPrompt([&](frmMsgBox &box) {
+        PromptControls::txtEntry(box)->setText(category);
+        press(PromptControls::cmdOK(box));
+    });
+    f.scriptPicker([&](frmDirListBox &picker) {
+        // The album itself, as the folder list shows it after a click.
+        picker.setFolderListPath(album);
+        picker.txtAlbum()->setText(album);
+        press(picker.cmdOK());
+    });
+    f.dialogs.answerMessageBox(QMessageBox::Ok);
+    QVERIFY(f.run(MainCommand::Rename));
+
+    // Refused with a message before anything moved; never the finished notice.
+    QCOMPARE(f.dialogs.shown.last().kind, u"messageBox"_s);
+    QCOMPARE(f.dialogs.shown.last().title, RenameText::invalidCategoryTitle());
+    for (const ScriptedDialogs::Shown &shown : f.dialogs.shown) {
+        QVERIFY(shown.text != RenameText::categoryFinishedNotice());
+    }
+    QCOMPARE(namesIn(album), (QStringList{u"a.jpg"_s, u"b.jpg"_s}));
+    QCOMPARE(namesIn(parent), parentBefore);
+    QCOMPARE(page->model().cell(0).path(), album + u"/a.jpg"_s);
+    QCOMPARE(f.state().SelectedPhotos.count(), 2);
+    QVERIFY(f.state().RenameCategory.isEmpty());
+    QVERIFY(!albumPickerSlot(f.program()).isLoaded());
+    QVERIFY(!f.program().isBusy());
+}
+
 void TestTaskFlows::wizardMovesTickedPhotos_data()
 {
     QTest::addColumn<bool>("viewAlbum");
@@ -489,6 +590,70 @@ void TestTaskFlows::wizardMovesTickedPhotos()
     QVERIFY(f.pages().isEmpty());
     QVERIFY(!f.state().WizardPageMode);
     QVERIFY(f.main().findChild<QWidget *>(u"pnlToolbar"_s)->isEnabled());
+}
+
+void TestTaskFlows::wizardNeverSaysMovedWhenNothingMoved_data()
+{
+    QTest::addColumn<QString>("newFolder");
+    QTest::addColumn<bool>("photosGone");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("parent of the chosen folder")
+        << u".."_s << false << MoveText::refusedFolderNotice(u".."_s);
+    QTest::newRow("a folder inside a folder")
+        << u"a/b"_s << false << MoveText::refusedFolderNotice(u"a/b"_s);
+    QTest::newRow("the photos are gone") << QString() << true << MoveText::nothingMovedNotice();
+}
+
+void TestTaskFlows::wizardNeverSaysMovedWhenNothingMoved()
+{
+    QFETCH(QString, newFolder);
+    QFETCH(bool, photosGone);
+    QFETCH(QString, notice);
+    AppFixture f;
+    const QString source = f.home.makeFolder(u"Inbox"_s);
+    for (const QString &name : {u"a.jpg"_s, u"b.jpg"_s}) {
+        QVERIFY(LibraryFixture::photo(source + u'/' + name));
+    }
+    const QString pics = f.home.makeFolder(u"Pics"_s);
+    const QString target = f.home.makeFolder(u"Pics/Target"_s);
+
+    QVERIFY(f.run(MainCommand::OrganizeWizard));
+    frmOrgWizard *wizard = orgWizardSlot(f.program()).loaded();
+    QVERIFY(wizard);
+    wizard->setDir1Path(source);
+    press(wizard->cmdNext());
+    frmChildMain *page = f.onlyPage();
+    QVERIFY(page);
+    page->setTicked(0, true);
+    page->setTicked(1, true);
+    press(wizard->cmdNext());
+    QCOMPARE(wizard->Tag, u"step3"_s);
+    wizard->setDir1Path(target);
+    wizard->txtAlbum()->setText(newFolder);
+    if (photosGone) {
+        QVERIFY(QFile::rename(source + u"/a.jpg"_s, f.home.root() + u"/a.jpg"_s));
+        QVERIFY(QFile::rename(source + u"/b.jpg"_s, f.home.root() + u"/b.jpg"_s));
+    }
+    const QStringList sourceBefore = namesIn(source);
+    QStringList prompts;
+    f.scriptPrompt([&](frmMsgBox &box) {
+        prompts << box.helpText();
+        press(PromptControls::cmdOK(box)->isVisible() ? PromptControls::cmdOK(box)
+                                                      : PromptControls::cmdCancel(box));
+    });
+    press(wizard->cmdNext());
+
+    // One notice saying why, never the question that photos were moved; nothing moved.
+    QCOMPARE(prompts, QStringList{notice});
+    QCOMPARE(namesIn(source), sourceBefore);
+    QCOMPARE(namesIn(pics), QStringList{u"Target"_s});
+    QCOMPARE(namesIn(target), QStringList());
+    QVERIFY(!f.program().isBusy());
+    // Still at the last step with the photos ticked: another name or folder can be tried.
+    QCOMPARE(wizard->Tag, u"step3"_s);
+    QCOMPARE(wizard->cmdNext()->text(), u"Move Photos"_s);
+    QCOMPARE(f.state().SelectedPhotos.count(), 2);
+    press(wizard->cmdExit());
 }
 
 void TestTaskFlows::pasteThenName()
