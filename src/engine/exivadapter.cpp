@@ -13,14 +13,32 @@ namespace ExivAdapter {
 
 namespace {
 
+// The XMP toolkit calls this around every change of its namespace registry, which a parse
+// makes when a photo's XMP uses a namespace the toolkit does not know yet. The toolkit may take
+// it again while it holds it.
+void lockXmp(void *data, bool lock)
+{
+    auto *mutex = static_cast<std::recursive_mutex *>(data);
+    if (lock) {
+        mutex->lock();
+    } else {
+        mutex->unlock();
+    }
+}
+
+} // namespace
+
 void startLibrary()
 {
-    // The XMP toolkit's one-time set-up is not safe when first done by two threads at once.
+    // The set-up itself is not safe when first done by two threads at once.
     static std::once_flag once;
+    static std::recursive_mutex xmpMutex;
     std::call_once(once, [] {
-        Exiv2::XmpParser::initialize();
+        Exiv2::XmpParser::initialize(lockXmp, &xmpMutex);
     });
 }
+
+namespace {
 
 /// The picture held in bytes, its metadata read. The bytes must outlive the image.
 Exiv2::Image::AutoPtr openMemory(const QByteArray &bytes)
@@ -123,16 +141,6 @@ std::optional<EmbeddedPreview> smallestJpegPreview(const QString &path, int minL
         }
         image->readMetadata();
         return smallestJpegPreview(*image, minLongSide);
-    } catch (const std::exception &) {
-        // Unreadable metadata: the photo itself is decoded instead.
-    }
-    return std::nullopt;
-}
-
-std::optional<EmbeddedPreview> smallestJpegPreview(const QByteArray &file, int minLongSide)
-{
-    try {
-        return smallestJpegPreview(*openMemory(file), minLongSide);
     } catch (const std::exception &) {
         // Unreadable metadata: the photo itself is decoded instead.
     }
