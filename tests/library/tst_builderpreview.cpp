@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -58,6 +59,30 @@ QByteArray scrambled(QByteArray jpeg)
         }
     }
     return {};
+}
+
+// An XMP packet in a namespace of its own (one per n) put in front of the JPEG's other segments.
+bool addXmp(const QString &path, int n)
+{
+    const QByteArray ns = "http://example.org/editor/" + QByteArray::number(n) + "/";
+    const QByteArray prefix = "ed" + QByteArray::number(n);
+    const QByteArray packet =
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+        "xmlns:"
+        + prefix + "=\"" + ns + "\" " + prefix + ":Tool=\"retouch " + QByteArray::number(n)
+        + "\"/></rdf:RDF></x:xmpmeta>";
+    const QByteArray body = QByteArray("http://ns.adobe.com/xap/1.0/", 29) + packet;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    QByteArray jpeg = file.readAll();
+    file.close();
+    QByteArray segment("\xFF\xE1", 2);
+    segment.append(char((body.size() + 2) >> 8)).append(char((body.size() + 2) & 0xFF));
+    jpeg.insert(2, segment + body);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(jpeg) == jpeg.size();
 }
 
 // photo written at path as a camera writes it, with exif's preview and recorded size.
@@ -181,6 +206,30 @@ private Q_SLOTS:
         QCOMPARE(withPreviews.at(0).size, QSize(98, 74));
         // Upright: 1200 x 1600 gives k = 16, box 75 x 100.
         QCOMPARE(withPreviews.at(1).size, QSize(75, 100));
+    }
+
+    // Workers read the photos' metadata side by side, and XMP in a namespace the metadata
+    // library has not seen yet makes it register that namespace while it parses: the library's
+    // registry is locked for that (ThreadSanitizer, in the sanitizer run, sees any race here).
+    void workersReadTheirOwnXmpSideBySide()
+    {
+        LibraryFixture f(4);
+        const QString album = f.makeAlbum(u"editors"_s);
+        const QImage photo = marked(flat(QSize(640, 480), kPhotoRed));
+        const QImage preview =
+            photo.scaled(QSize(160, 120), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        constexpr int kPhotos = 24;
+        for (int i = 0; i < kPhotos; ++i) {
+            const QString path = album + u"/photo %1.jpg"_s.arg(i, 2, 10, QLatin1Char('0'));
+            QVERIFY(CraftedPictures::writeCameraJpeg(path, photo, preview));
+            QVERIFY(addXmp(path, i));
+        }
+        const Result<BuildSummary> built =
+            ResizeAndWriteImagesToDatabase(f.context, album, QString(), false, false);
+        QVERIFY(built.ok());
+        QCOMPARE(built.value().written, kPhotos);
+        QCOMPARE(built.value().withoutPicture, 0);
+        QCOMPARE(f.logText(), QString());
     }
 };
 
