@@ -15,7 +15,7 @@ packages=(
     chromium poppler-utils imagemagick
     desktop-file-utils appstream
     clang-14 libfuzzer-14-dev
-    sqlite3 libvips-tools libjpeg-turbo-progs
+    sqlite3 libvips-tools libjpeg-turbo-progs exiv2
 )
 
 missing=()
