@@ -3,6 +3,7 @@
 #include "exivadapter.h"
 
 #include <mutex>
+#include <sys/mman.h>
 
 #include <exiv2/exiv2.hpp>
 
@@ -39,6 +40,26 @@ void startLibrary()
 }
 
 namespace {
+
+/// A file the library reads by the piece: where it maps the whole file to take a preview out of
+/// it, the kernel fetches only the pages touched, not the megabytes around them it would read
+/// ahead for a mapping.
+class SparseFileIo : public Exiv2::FileIo
+{
+public:
+    explicit SparseFileIo(const std::string &path)
+        : Exiv2::FileIo(path)
+    {}
+
+    Exiv2::byte *mmap(bool isWriteable = false) override
+    {
+        Exiv2::byte *mapped = Exiv2::FileIo::mmap(isWriteable);
+        if (mapped != nullptr && size() > 0) {
+            ::madvise(mapped, size(), MADV_RANDOM);
+        }
+        return mapped;
+    }
+};
 
 /// The picture held in bytes, its metadata read. The bytes must outlive the image.
 Exiv2::Image::AutoPtr openMemory(const QByteArray &bytes)
@@ -135,7 +156,8 @@ std::optional<EmbeddedPreview> smallestJpegPreview(const QString &path, int minL
     startLibrary();
     try {
         const std::string name = FileName::toBytes(path).toStdString();
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(name);
+        Exiv2::Image::AutoPtr image =
+            Exiv2::ImageFactory::open(Exiv2::BasicIo::AutoPtr(new SparseFileIo(name)));
         if (image.get() == nullptr) {
             return std::nullopt;
         }
