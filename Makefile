@@ -37,12 +37,15 @@ test-sanitize: deps
 
 # Fuzz targets (clang-14 + libFuzzer, their own build folder, listed in fuzz/CMakeLists.txt):
 # builds them, makes the seed corpora and runs each for FUZZ_SECONDS (FUZZ_TARGETS, when set,
-# names the ones to run); findings land in $(FUZZ_DIR)/findings.
+# names the ones to run); findings land in $(FUZZ_DIR)/findings, which must stay empty: the
+# run fails while it holds any (delete a finding once its fault is mended). The compiler cache
+# is used when installed.
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?=
+FUZZ_LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fuzz: deps
-	cmake -S fuzz -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14
+	cmake -S fuzz -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 $(FUZZ_LAUNCHER)
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	./fuzz/make-seeds.sh $(FUZZ_DIR)/seeds
 	./fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)

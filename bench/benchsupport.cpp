@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <sys/resource.h>
 
+#include <QFile>
+
 namespace Bench {
 
 double peakRssMb()
@@ -10,6 +12,21 @@ double peakRssMb()
     struct rusage usage = {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024.0; // kilobytes on Linux
+}
+
+qint64 storageReadBytes()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    // Read whole: the kernel makes the text when it is read.
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("read_bytes:")) {
+            return line.mid(11).trimmed().toLongLong();
+        }
+    }
+    return -1;
 }
 
 QString option(const QStringList &args, const QString &name, const QString &fallback)

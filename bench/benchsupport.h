@@ -8,6 +8,9 @@ namespace Bench {
 
 /// Peak resident memory of this process so far, in megabytes (getrusage).
 double peakRssMb();
+/// Bytes this process has made the kernel fetch from storage so far (read_bytes of
+/// /proc/self/io: pages found in the page cache do not count); -1 when it cannot be read.
+qint64 storageReadBytes();
 /// The value after option name ("--workers 4" or "--workers=4"), or fallback.
 QString option(const QStringList &args, const QString &name, const QString &fallback = {});
 /// The arguments that are not options or option values.

@@ -1,8 +1,11 @@
-// catalogue FOLDER [--workers N] [--catalogue postgresql://user@host[:port]/db]
+// catalogue FOLDER [--workers N] [--no-previews] [--catalogue postgresql://user@host[:port]/db]
 //   The whole-album catalogue builder without windows, into the program home's catalogue
 //   ($GLIMMERBOOK_HOME/glimmerbook.mdb, created when missing) or the shared catalogue at the
 //   address given (its password from ~/.pgpass or PGPASSFILE). The album's earlier records are
-//   removed first, so every run measures the same work.
+//   removed first, so every run measures the same work. Thumbnails come from the cameras'
+//   previews where they still show the photo, as with win.ini "usepreview" at its default;
+//   --no-previews decodes every photo. Reports the bytes read from storage per photo (drop the
+//   page cache first to see what a cold disk or a network share would deliver).
 // open-album FOLDER [--workers N] [--catalogue URL]
 //   Opening a catalogued album without windows: album sync, then the page model built from the
 //   catalogue with every stored thumbnail decoded into its cell. Afterwards, for comparison, a
@@ -19,13 +22,16 @@
 #include "catalogue.h"
 #include "cataloguebuilder.h"
 #include "catalogueserver.h"
+#include "filename.h"
 #include "librarycontext.h"
+#include "listfiles.h"
 #include "pagemodel.h"
 #include "startupvalues.h"
 
 namespace {
 
 const QString kCatalogueOption = QStringLiteral("--catalogue");
+const QString kNoPreviewsOption = QStringLiteral("--no-previews");
 
 /// The context of the program home, with the worker count and the catalogue asked for. Nothing
 /// when the catalogue address cannot be used.
@@ -113,7 +119,8 @@ QString folderArgument(const QStringList &args, const char *usage)
 
 int runCatalogue(const QStringList &args)
 {
-    const QString album = folderArgument(args, "catalogue FOLDER [--workers N] [--catalogue URL]");
+    const QString album =
+        folderArgument(args, "catalogue FOLDER [--workers N] [--no-previews] [--catalogue URL]");
     if (album.isEmpty()) {
         return 2;
     }
@@ -128,11 +135,22 @@ int runCatalogue(const QStringList &args)
         return 1;
     }
 
+    LibraryContext run = context;
+    run.usePreview = !args.contains(kNoPreviewsOption);
+    qint64 fileBytes = 0;
+    const QStringList paths = ListFiles(album, false, run.PictureExtensions, run.log);
+    for (qsizetype i = 1; i < paths.size(); ++i) {
+        const std::optional<FileName::Status> status = FileName::status(paths.at(i));
+        fileBytes += status ? status->size : 0;
+    }
+
+    const qint64 readBefore = Bench::storageReadBytes();
     QElapsedTimer timer;
     timer.start();
     const Result<BuildSummary> built =
-        ResizeAndWriteImagesToDatabase(context, album, QString(), false, false);
+        ResizeAndWriteImagesToDatabase(run, album, QString(), false, false);
     const double seconds = timer.nsecsElapsed() / 1e9;
+    const qint64 readBytes = Bench::storageReadBytes() - readBefore;
     if (!built) {
         Bench::complain(QStringLiteral("catalogue failed: ") + built.failure().description);
         return 1;
@@ -147,6 +165,13 @@ int runCatalogue(const QStringList &args)
                    .arg(s.failed)
                    .arg(removed)
                    .arg(catalogueName(context)));
+    const int listed = int(qMax<qsizetype>(1, paths.size() - 1));
+    Bench::say(QStringLiteral("previews=%1 file_kb_per_photo=%2 read_kb_per_photo=%3 "
+                              "read_share_of_file=%4%")
+                   .arg(run.usePreview ? 1 : 0)
+                   .arg(fileBytes / 1024.0 / listed, 0, 'f', 1)
+                   .arg(readBytes / 1024.0 / listed, 0, 'f', 1)
+                   .arg(fileBytes > 0 ? 100.0 * readBytes / fileBytes : 0.0, 0, 'f', 1));
     Bench::say(QStringLiteral("photos=%1 seconds=%2 per_s=%3 peak_rss_mb=%4")
                    .arg(photos)
                    .arg(seconds, 0, 'f', 3)

@@ -16,7 +16,7 @@ const BenchCommand kCommands[] = {
     {"thumbnail", "thumbnail FOLDER [--workers N]", runThumbnail},
     {"scan", "scan FOLDER", runScan},
     {"make-reference", "make-reference DIR [--photos N] [--previews]", runMakeReference},
-    {"catalogue", "catalogue FOLDER [--workers N] [--catalogue URL]", runCatalogue},
+    {"catalogue", "catalogue FOLDER [--workers N] [--no-previews] [--catalogue URL]", runCatalogue},
     {"open-album", "open-album FOLDER [--workers N] [--catalogue URL]", runOpenAlbum},
     {"bombs", "bombs DIR [--workers N]", runBombs},
     {"download", "download CARD ALBUM [--workers N]", runDownload},

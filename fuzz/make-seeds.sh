@@ -36,6 +36,16 @@ done
 make decode_jpeg progressive.jpg colour.png -interlace Plane -density 300 -units PixelsPerInch
 make decode_jpeg fax-density.jpg colour.png -density 200x100 -units PixelsPerCentimeter
 make decode_jpeg exif.jpg colour.png -set exif:Orientation 6 -define jpeg:sampling-factor=2x1
+# Camera photos: an EXIF preview of the picture (taken for the thumbnail once it matches the
+# photo's top rows) and one of another picture (passed over), inserted with exiv2.
+make decode_jpeg camera.jpg colour.png -resize 320x240! -quality 85
+make decode_jpeg camera-edited.jpg colour.png -resize 320x240! -flip -quality 85
+convert "$work/colour.png" -resize 160x120! -quality 85 "$work/camera-thumb.jpg"
+for photo in camera camera-edited; do
+    cp "$work/camera-thumb.jpg" "$out/decode_jpeg/$photo-thumb.jpg"
+    exiv2 -i t "$out/decode_jpeg/$photo.jpg"
+    rm "$out/decode_jpeg/$photo-thumb.jpg"
+done
 make decode_png palette.png colour.png -colors 16 -density 96 -units PixelsPerInch
 make decode_png alpha.png colour.png -alpha set -channel A -evaluate set 50% +channel
 make decode_gif palette.gif colour.png -colors 4

@@ -2,8 +2,10 @@
 # Runs each fuzz target built in BUILD for SECONDS, one after another, on its corpus
 # (BUILD/corpus/NAME, kept between runs) seeded from BUILD/seeds/NAME, and prints how many
 # inputs each ran and what it found. A finding is written to BUILD/findings/NAME/ and makes the
-# script fail. Usage: fuzz/run.sh BUILD SECONDS [TARGET...]; without targets, every fuzz_*
-# executable in BUILD.
+# script fail, and so does one left there by an earlier run: BUILD/findings must be empty (delete
+# a finding once its fault is mended and its input is kept as a test). Each target's output goes
+# to BUILD/fuzz-logs/NAME.log. Usage: fuzz/run.sh BUILD SECONDS [TARGET...]; without targets,
+# every fuzz_* executable in BUILD.
 set -uo pipefail
 build="$1"
 seconds="$2"
@@ -26,8 +28,8 @@ for target in "$@"; do
     name="${target#fuzz_}"
     corpus="$build/corpus/$name"
     findings="$build/findings/$name"
-    mkdir -p "$corpus" "$findings"
-    log="$build/findings/$name.log"
+    mkdir -p "$corpus" "$findings" "$build/fuzz-logs"
+    log="$build/fuzz-logs/$name.log"
     "$build/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 -max_len=65536 \
         -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" "$build/seeds/$name" \
         > "$log" 2>&1
@@ -41,4 +43,14 @@ for target in "$@"; do
     fi
 done
 printf '%s' "$summary"
+# Everything in the findings folder, this run's and earlier ones', with the first lines of the
+# report that made it.
+left="$(find "$build/findings" -type f 2>/dev/null | sort)"
+if [ -n "$left" ]; then
+    failed=1
+    echo "findings in $build/findings (it must be empty):"
+    while IFS= read -r f; do
+        echo "  $f ($(stat -c %s "$f") bytes)"
+    done <<< "$left"
+fi
 exit "$failed"

@@ -23,11 +23,11 @@ for tool in vipsthumbnail djpeg find xargs awk /usr/bin/time; do
     fi
 done
 
-if [ ! -f "$DATA/.complete" ]; then
+if [ ! -f "$DATA/.complete" ] || [ ! -d "$DATA/camera" ]; then
     echo "== making the reference set in $DATA (once)"
     rm -rf "$DATA"
     mkdir -p "$DATA"
-    "$BENCH" make-reference "$DATA" --photos "$PHOTOS"
+    "$BENCH" make-reference "$DATA" --photos "$PHOTOS" --previews
     touch "$DATA/.complete"
 fi
 
@@ -127,6 +127,32 @@ cat_cpu=$CPURATE
 cat_rss=$(field peak_rss_mb < "$scratch/out")
 echo "glimmerbook-bench catalogue   $cat_rate photos/s   $cat_cpu per CPU s   peak RSS $cat_rss MB"
 echo "ratio to vipsthumbnail        $(calc "$cat_rate / $vips") by the clock, $(calc "$cat_cpu / $vips_cpu") per CPU s   (target >= 1.1)"
+
+# The same photos as a camera writes them, with a 160 x 120 preview: the builder takes the
+# preview after checking it against the photo's top rows, reading a small part of each file.
+camera=("$DATA"/camera/*.jpg)
+cat "${camera[@]}" > /dev/null
+echo "== catalogue: ${#camera[@]} camera photos with previews, $WORKERS workers, best of $RUNS runs"
+contend "$BENCH" catalogue "$DATA/camera" --workers "$WORKERS"
+cam_rate=$RATE
+cam_cpu=$CPURATE
+echo "glimmerbook-bench catalogue   $cam_rate photos/s   $cam_cpu per CPU s   (previews)"
+contend "$BENCH" catalogue "$DATA/camera" --workers "$WORKERS" --no-previews
+echo "glimmerbook-bench catalogue   $RATE photos/s   $CPURATE per CPU s   (--no-previews)"
+contend sh -c 'n=$0 p=$1 out=$2; shift 2; printf "%s\0" "$@" |
+    VIPS_CONCURRENCY=1 xargs -0 -n "$n" -P "$p" vipsthumbnail -s 98 -o "$out/%s.jpg[Q=75]"' \
+    "$(( (${#camera[@]} + WORKERS - 1) / WORKERS ))" "$WORKERS" "$scratch" "${camera[@]}"
+echo "vipsthumbnail -s 98           $RATE photos/s   $CPURATE per CPU s"
+echo "ratio to vipsthumbnail        $(calc "$cam_rate / $RATE") by the clock, $(calc "$cam_cpu / $CPURATE") per CPU s   (target >= 10)"
+if [ "$(id -u)" -eq 0 ]; then
+    # Cold: what a hard disk or a network share would have to deliver.
+    sync
+    echo 3 > /proc/sys/vm/drop_caches
+    "$BENCH" catalogue "$DATA/camera" --workers "$WORKERS" > "$scratch/out"
+    echo "bytes read, caches dropped    $(field read_kb_per_photo < "$scratch/out") KB of $(field file_kb_per_photo < "$scratch/out") KB per photo ($(sed -n 's/.*read_share_of_file=//p' "$scratch/out"); target <= 15 %)"
+else
+    echo "bytes read, caches dropped    (needs root to drop the page cache)"
+fi
 
 # A 5,000-photo album made of hard links to the reference photos, catalogued once.
 ALBUM="$DATA/album5000"

@@ -8,14 +8,14 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-image-formats-plugins
     libvips-dev libexiv2-dev libcurl4-openssl-dev libssl-dev zlib1g-dev
     fonts-dejavu-core
-    libturbojpeg0-dev libqt6sql6-psql
+    libturbojpeg0-dev libjpeg62-turbo-dev libqt6sql6-psql
     adwaita-icon-theme
     python3 python3-pyftpdlib python3-openssl python3-websocket
     postgresql
     chromium poppler-utils imagemagick
     desktop-file-utils appstream
     clang-14 libfuzzer-14-dev
-    sqlite3 libvips-tools libjpeg-turbo-progs
+    sqlite3 libvips-tools libjpeg-turbo-progs exiv2
 )
 
 missing=()

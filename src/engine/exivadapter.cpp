@@ -3,6 +3,7 @@
 #include "exivadapter.h"
 
 #include <mutex>
+#include <sys/mman.h>
 
 #include <exiv2/exiv2.hpp>
 
@@ -13,14 +14,52 @@ namespace ExivAdapter {
 
 namespace {
 
+// The XMP toolkit calls this around every change of its namespace registry, which a parse
+// makes when a photo's XMP uses a namespace the toolkit does not know yet. The toolkit may take
+// it again while it holds it.
+void lockXmp(void *data, bool lock)
+{
+    auto *mutex = static_cast<std::recursive_mutex *>(data);
+    if (lock) {
+        mutex->lock();
+    } else {
+        mutex->unlock();
+    }
+}
+
+} // namespace
+
 void startLibrary()
 {
-    // The XMP toolkit's one-time set-up is not safe when first done by two threads at once.
+    // The set-up itself is not safe when first done by two threads at once.
     static std::once_flag once;
+    static std::recursive_mutex xmpMutex;
     std::call_once(once, [] {
-        Exiv2::XmpParser::initialize();
+        Exiv2::XmpParser::initialize(lockXmp, &xmpMutex);
     });
 }
+
+namespace {
+
+/// A file the library reads by the piece: where it maps the whole file to take a preview out of
+/// it, the kernel fetches only the pages touched, not the megabytes around them it would read
+/// ahead for a mapping.
+class SparseFileIo : public Exiv2::FileIo
+{
+public:
+    explicit SparseFileIo(const std::string &path)
+        : Exiv2::FileIo(path)
+    {}
+
+    Exiv2::byte *mmap(bool isWriteable = false) override
+    {
+        Exiv2::byte *mapped = Exiv2::FileIo::mmap(isWriteable);
+        if (mapped != nullptr && size() > 0) {
+            ::madvise(mapped, size(), MADV_RANDOM);
+        }
+        return mapped;
+    }
+};
 
 /// The picture held in bytes, its metadata read. The bytes must outlive the image.
 Exiv2::Image::AutoPtr openMemory(const QByteArray &bytes)
@@ -117,22 +156,13 @@ std::optional<EmbeddedPreview> smallestJpegPreview(const QString &path, int minL
     startLibrary();
     try {
         const std::string name = FileName::toBytes(path).toStdString();
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(name);
+        Exiv2::Image::AutoPtr image =
+            Exiv2::ImageFactory::open(Exiv2::BasicIo::AutoPtr(new SparseFileIo(name)));
         if (image.get() == nullptr) {
             return std::nullopt;
         }
         image->readMetadata();
         return smallestJpegPreview(*image, minLongSide);
-    } catch (const std::exception &) {
-        // Unreadable metadata: the photo itself is decoded instead.
-    }
-    return std::nullopt;
-}
-
-std::optional<EmbeddedPreview> smallestJpegPreview(const QByteArray &file, int minLongSide)
-{
-    try {
-        return smallestJpegPreview(*openMemory(file), minLongSide);
     } catch (const std::exception &) {
         // Unreadable metadata: the photo itself is decoded instead.
     }

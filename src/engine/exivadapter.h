@@ -31,9 +31,13 @@ struct EmbeddedPreview
 /// The smallest JPEG preview the file offers whose long side is at least minLongSide; nothing
 /// when there is none, or the file's metadata cannot be read (never a failure: the caller then
 /// decodes the photo itself).
+/// Only the file's metadata segments (and the preview's bytes) are read, never the whole file.
 std::optional<EmbeddedPreview> smallestJpegPreview(const QString &path, int minLongSide);
-/// The same, for a file whose bytes are already held: it is not opened and read again.
-std::optional<EmbeddedPreview> smallestJpegPreview(const QByteArray &file, int minLongSide);
+
+/// Sets the library up: its XMP toolkit gets a lock for the namespaces it registers while it
+/// parses, without which parsers on several threads race. Done once; every call here does it
+/// first, and code that starts worker threads that read metadata calls it before they start.
+void startLibrary();
 
 /// The library's version ("0.27.6").
 QString libraryVersion();

@@ -72,8 +72,13 @@ public:
     /// well enough: the smallest JPEG preview whose long side is at least previewLongSide,
     /// with the aspect of the photo's frame within 1 %, and, where the file records
     /// Exif.Photo.PixelXDimension/PixelYDimension, those equal to the frame's size (a photo an
-    /// editor cropped or resized without renewing the preview is decoded instead). A preview
-    /// that does not decode is passed over silently. The preview is turned upright like the
+    /// editor cropped or resized without renewing the preview is decoded instead). The preview
+    /// must also decode without a single error and look like the photo's top rows decoded at
+    /// 1/8 scale (JpegPreview::trustedPreview()): a photo turned grey, brightened, mirrored or
+    /// retouched there after the camera wrote it is decoded instead, and so is a progressive
+    /// photo, whose top rows cannot be read alone. A preview passed over is passed over
+    /// silently. Taking the preview reads the file's header, metadata, end and the scan data of
+    /// the top rows only. The preview is turned upright like the
     /// photo; imageWidth()/imageHeight() are the photo's own, the pixels held the preview's
     /// (isReduced() is true, so saveAs() refuses it). previewLongSide 0 never takes a preview.
     Result<void> setThumbnailPicture(const QString &path, QSize decodeHint, int previewLongSide);

@@ -90,6 +90,13 @@ Result<QByteArray> reencodeTurn(const QByteArray &jpeg, Placement p, int quality
         return undecodable();
     }
     const bool grey = colorspace == TJCS_GRAY;
+    // The frame and its turned copy are held at once: a share of the decode budget, and over
+    // the limit of a full decode the picture is refused like any other too large to decode.
+    const qint64 need = qint64(width) * height * (grey ? 1 : 3) * 2;
+    if (need > PictureCodec::kFullDecodeLimitBytes) {
+        return undecodable();
+    }
+    const PictureCodec::BudgetShare share(need);
     QImage image(width, height, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
     if (image.isNull()) {
         return undecodable();

@@ -14,8 +14,8 @@
 #include <QTemporaryFile>
 #include <QTransform>
 
-#include "exivadapter.h"
 #include "filename.h"
+#include "jpegpreview.h"
 #include "safefile.h"
 #include "vipsadapter.h"
 
@@ -140,6 +140,24 @@ private:
     qint64 m_used = 0;
 };
 
+} // namespace
+
+struct BudgetShare::Held
+{
+    explicit Held(qint64 bytes)
+        : share(DecodeBudget::instance(), bytes)
+    {}
+    DecodeBudget::Share share;
+};
+
+BudgetShare::BudgetShare(qint64 bytes)
+    : d(std::make_unique<Held>(bytes))
+{}
+
+BudgetShare::~BudgetShare() = default;
+
+namespace {
+
 qint64 pixelBytes(QSize size, int bytesPerPixel)
 {
     return size.isValid() ? qint64(size.width()) * size.height() * bytesPerPixel : 0;
@@ -262,58 +280,6 @@ constexpr qint64 kWholeJpegReadBytes = 32LL * 1024 * 1024;
 // Pictures whose whole frame would take more than this are streamed on the reduced path.
 constexpr qint64 kStreamAboveBytes = 64LL * 1024 * 1024;
 
-// The file's embedded preview when it shows the same picture as the frame the header describes:
-// a long side of at least minLongSide, the frame's aspect within 1 %, and the size the camera
-// recorded equal to the frame's (an editor that cropped or resized the photo and kept the old
-// preview fails one of these). Nothing otherwise, also when the preview does not decode.
-// held: the file's bytes when they are read already, else empty.
-std::optional<Decoded> decodePreview(const QString &path,
-                                     const QByteArray &held,
-                                     const PictureHeader &header,
-                                     int minLongSide)
-{
-    if (!header.size.isValid() || header.size.isEmpty()) {
-        return std::nullopt;
-    }
-    const std::optional<ExivAdapter::EmbeddedPreview> preview = held.isEmpty()
-        ? ExivAdapter::smallestJpegPreview(path, minLongSide)
-        : ExivAdapter::smallestJpegPreview(held, minLongSide);
-    if (!preview) {
-        return std::nullopt;
-    }
-    if (preview->recordedPixels.isValid() && preview->recordedPixels != header.size) {
-        return std::nullopt;
-    }
-    QByteArray bytes = preview->jpeg;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    const PictureHeader previewHeader = readPictureHeader(buffer);
-    if (previewHeader.format != PictureFormat::Jpeg || !previewHeader.complete
-        || !previewHeader.size.isValid() || previewHeader.size.isEmpty()
-        || qMax(previewHeader.size.width(), previewHeader.size.height()) < minLongSide
-        || pixelBytes(previewHeader.size, 4) > kStreamAboveBytes) {
-        return std::nullopt;
-    }
-    const double frameAspect = double(header.size.width()) / header.size.height();
-    const double previewAspect = double(previewHeader.size.width()) / previewHeader.size.height();
-    if (std::abs(previewAspect / frameAspect - 1.0) > 0.01) {
-        return std::nullopt;
-    }
-    QImageReader reader(&buffer, "jpeg");
-    reader.setAutoTransform(false);
-    QImage image;
-    if (!reader.read(&image) || image.isNull() || image.size() != previewHeader.size) {
-        return std::nullopt;
-    }
-    Decoded out;
-    out.image = upright(normalised(std::move(image)), header.orientation);
-    out.size = orientedSize(header.size, header.orientation);
-    setResolution(out, header);
-    out.format = header.format;
-    out.fromPreview = true;
-    return out;
-}
-
 // A large PNG or TIFF on the reduced path: streamed and shrunk, never held whole.
 Result<Decoded> decodeStreamed(const QString &path, const PictureHeader &header, QSize hint)
 {
@@ -338,24 +304,14 @@ Result<Decoded> decodeStreamed(const QString &path, const PictureHeader &header,
 }
 
 // path: the file behind device, or empty for a picture in memory (the ImageMagick loader then
-// reads a private temporary copy). held: the file's bytes when device reads them from memory.
-Result<Decoded> decodeDevice(QIODevice &device,
-                             const QString &path,
-                             const QByteArray &held,
-                             QSize hint,
-                             qint64 maxPixels,
-                             int previewLongSide)
+// reads a private temporary copy).
+Result<Decoded> decodeDevice(QIODevice &device, const QString &path, QSize hint, qint64 maxPixels)
 {
     startCodecs();
     const PictureHeader header = readPictureHeader(device);
     if (tooLarge(header.size, maxPixels) || !header.complete
         || (header.format != PictureFormat::Unknown && !header.size.isValid())) {
         return Failures::undecodablePicture();
-    }
-    if (previewLongSide > 0 && header.format == PictureFormat::Jpeg && !path.isEmpty()) {
-        if (std::optional<Decoded> preview = decodePreview(path, held, header, previewLongSide)) {
-            return std::move(*preview);
-        }
     }
     const bool reduced = hint.isValid() && !hint.isEmpty();
     if (reduced && !path.isEmpty()
@@ -429,6 +385,14 @@ decodeFile(const QString &path, QSize decodeHint, qint64 maxPixels, int previewL
     if (file.size() == 0 || file.isSequential()) {
         return Failures::undecodablePicture();
     }
+    // The camera's preview, when it still shows the photo, is read without reading the photo.
+    if (previewLongSide > 0) {
+        if (std::optional<Decoded> preview =
+                JpegPreview::trustedPreview(file, path, previewLongSide, maxPixels)) {
+            return std::move(*preview);
+        }
+        file.seek(0);
+    }
     // A JPEG of a photo's size is decoded from memory: one read of the file costs less processor
     // time than the decoder's many small reads from it. Larger files are read as they decode.
     if (file.size() <= kWholeJpegReadBytes && file.peek(3) == QByteArray("\xFF\xD8\xFF", 3)) {
@@ -438,9 +402,9 @@ decodeFile(const QString &path, QSize decodeHint, qint64 maxPixels, int previewL
         }
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
-        return decodeDevice(buffer, path, bytes, decodeHint, maxPixels, previewLongSide);
+        return decodeDevice(buffer, path, decodeHint, maxPixels);
     }
-    return decodeDevice(file, path, QByteArray(), decodeHint, maxPixels, previewLongSide);
+    return decodeDevice(file, path, decodeHint, maxPixels);
 }
 
 Result<Decoded> decodeBytes(const QByteArray &bytes, qint64 maxPixels)
@@ -451,7 +415,7 @@ Result<Decoded> decodeBytes(const QByteArray &bytes, qint64 maxPixels)
     QByteArray copy = bytes; // shares the data; QBuffer needs a non-const array
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
-    return decodeDevice(buffer, QString(), copy, QSize(), maxPixels, 0);
+    return decodeDevice(buffer, QString(), QSize(), maxPixels);
 }
 
 PictureFormat formatFromExtension(const QString &extension)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
@@ -33,6 +35,22 @@ struct Decoded
 inline constexpr qint64 kDecodeBudgetBytes = 256LL * 1024 * 1024;
 /// A full-size decode needing more than this is refused (the pictures held are 4 bytes a pixel).
 inline constexpr qint64 kFullDecodeLimitBytes = 1024LL * 1024 * 1024;
+
+/// A share of the decode budget, held from construction (which waits until the bytes are free)
+/// to destruction, for work that decodes outside decodeFile(). Shares above the whole budget
+/// are held as the whole budget: such work runs alone.
+class BudgetShare
+{
+public:
+    explicit BudgetShare(qint64 bytes);
+    ~BudgetShare();
+    BudgetShare(const BudgetShare &) = delete;
+    BudgetShare &operator=(const BudgetShare &) = delete;
+
+private:
+    struct Held;
+    std::unique_ptr<Held> d;
+};
 
 /// Decodes the file at path, turned upright by its EXIF orientation. 53 missing, 70 unreadable,
 /// 75 a folder, 32500 undecodable or larger than maxPixels (checked from the header, before any

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include "catalogue.h"
+#include "exivadapter.h"
 #include "filename.h"
 #include "imageman.h"
 #include "joinpath.h"
@@ -292,6 +293,8 @@ Result<BuildSummary> writeCatalogueRecords(Catalogue &catalogue,
         context.log.error(kTag, batch.started().failure());
     }
 
+    // Workers read the photos' metadata: the library is set up before the first one starts.
+    ExivAdapter::startLibrary();
     const std::function<BuiltPhoto(int)> work = [&entries, &context](int i) {
         return buildPhoto(entries.at(i).filePath, context.usePreview);
     };

@@ -1,12 +1,15 @@
 // Quarter turns of JPEG files: block for block where the size allows, re-encoded otherwise,
 // metadata carried over, the photo replaced whole.
 
+#include <sys/resource.h>
+
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "craftedpictures.h"
 #include "exivtestdata.h"
 #include "jpegrotate.h"
 #include "picturemaker.h"
@@ -52,6 +55,7 @@ private Q_SLOTS:
     void reencodesWhenEdgeBlocksCannotMove();
     void standsAnOrientedPhotoUpright();
     void replacesTheFileWholeAndRefusesReadOnlyOrBroken();
+    void refusesAReencodeOverTheDecodeLimitBeforeAllocating();
 
 private:
     QTemporaryDir m_dir;
@@ -146,6 +150,27 @@ void TestJpegRotate::replacesTheFileWholeAndRefusesReadOnlyOrBroken()
     const Result<JpegRotate::Outcome> missing =
         JpegRotate::turnFile(m_dir.filePath(QStringLiteral("none.jpg")), 1);
     QCOMPARE(missing.failure().number, FailureNumber::FileNotFound);
+}
+
+// A JPEG whose header claims a frame too large to hold twice within the limit of a full decode
+// is refused as undecodable before the frame is allocated: the process's peak memory stays.
+void TestJpegRotate::refusesAReencodeOverTheDecodeLimitBeforeAllocating()
+{
+    const QString path = m_dir.filePath(QStringLiteral("claims.jpg"));
+    // 13401 is no multiple of a block: the turn has to re-encode. 539 MB a frame.
+    QVERIFY(
+        CraftedPictures::writeJpegBomb(path, 13401, 13401, CraftedPictures::JpegScan::Baseline));
+    struct rusage before = {};
+    getrusage(RUSAGE_SELF, &before);
+    const Result<JpegRotate::Outcome> turned = JpegRotate::turn(readAll(path), 1);
+    struct rusage after = {};
+    getrusage(RUSAGE_SELF, &after);
+    QVERIFY(!turned.ok());
+    QCOMPARE(turned.failure().number, 32500L);
+    QVERIFY2(
+        after.ru_maxrss - before.ru_maxrss < 64 * 1024,
+        qPrintable(
+            QStringLiteral("peak memory grew by %1 KB").arg(after.ru_maxrss - before.ru_maxrss)));
 }
 
 QTEST_GUILESS_MAIN(TestJpegRotate)

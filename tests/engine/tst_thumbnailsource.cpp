@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -66,11 +67,62 @@ QRgb centre(const QImage &img)
 const QRgb kYellow = qRgb(255, 255, 0);
 const QRgb kMagenta = qRgb(255, 0, 255);
 const QRgb kPhotoRed = qRgb(200, 30, 30);
-const QRgb kPreviewBlue = qRgb(30, 30, 200);
+
+/// What an editor did to the photo after the camera wrote it, or what happened to its preview.
+enum class Edit { None, Grey, Mirror, Brighten, CutShort, Scramble };
+
+QImage edited(const QImage &photo, Edit edit)
+{
+    switch (edit) {
+    case Edit::Grey:
+        return photo.convertToFormat(QImage::Format_Grayscale8)
+            .convertToFormat(QImage::Format_RGB32);
+    case Edit::Mirror:
+        return photo.mirrored(true, false);
+    case Edit::Brighten: {
+        QImage out = photo;
+        for (int y = 0; y < out.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
+            for (int x = 0; x < out.width(); ++x) {
+                const QRgb c = line[x];
+                line[x] = qRgb(qMin(255, qRed(c) + 45),
+                               qMin(255, qGreen(c) + 45),
+                               qMin(255, qBlue(c) + 45));
+            }
+        }
+        return out;
+    }
+    default:
+        return photo;
+    }
+}
+
+// The JPEG with the bytes of its scan data replaced by noise, every marker and every stuffed
+// 0xFF 0x00 pair left where it was: a decoder finds the file's structure intact.
+QByteArray scrambled(QByteArray jpeg)
+{
+    qsizetype pos = 2;
+    while (pos + 4 <= jpeg.size() && uchar(jpeg[pos]) == 0xFF) {
+        const int length = (uchar(jpeg[pos + 2]) << 8) | uchar(jpeg[pos + 3]);
+        const bool scan = uchar(jpeg[pos + 1]) == 0xDA;
+        pos += 2 + length;
+        if (scan) {
+            QRandomGenerator noise(7);
+            for (qsizetype i = pos; i < jpeg.size() - 2; ++i) {
+                if (uchar(jpeg[i]) != 0xFF && uchar(jpeg[i - 1]) != 0xFF) {
+                    jpeg[i] = char(noise.bounded(0xFF));
+                }
+            }
+            return jpeg;
+        }
+    }
+    return {};
+}
 
 } // namespace
 
 Q_DECLARE_METATYPE(Corner)
+Q_DECLARE_METATYPE(Edit)
 
 class TestThumbnailSource : public QObject
 {
@@ -147,29 +199,42 @@ void TestThumbnailSource::embeddedPreview_data()
 {
     QTest::addColumn<QSize>("frame");
     QTest::addColumn<QSize>("preview"); // invalid: the file has no EXIF at all
-    QTest::addColumn<bool>("corrupt");
+    QTest::addColumn<Edit>("edit");
     QTest::addColumn<int>("orientation"); // 0: none recorded
     QTest::addColumn<QSize>("recorded"); // PixelXDimension x PixelYDimension; invalid: none
     QTest::addColumn<bool>("fromPreview");
 
     const QSize frame(1600, 1200);
-    QTest::newRow("fitting preview") << frame << QSize(160, 120) << false << 0 << QSize() << true;
+    const QSize small(160, 120);
+    QTest::newRow("fitting preview") << frame << small << Edit::None << 0 << QSize() << true;
     QTest::newRow("recorded size equals the frame")
-        << frame << QSize(160, 120) << false << 0 << frame << true;
-    QTest::newRow("aspect 0.8 % off") << frame << QSize(160, 121) << false << 0 << QSize() << true;
+        << frame << small << Edit::None << 0 << frame << true;
+    QTest::newRow("aspect 0.8 % off")
+        << frame << QSize(160, 121) << Edit::None << 0 << QSize() << true;
     QTest::newRow("aspect 1.6 % off, decoded")
-        << frame << QSize(160, 122) << false << 0 << QSize() << false;
+        << frame << QSize(160, 122) << Edit::None << 0 << QSize() << false;
     QTest::newRow("cropped photo, old preview, decoded")
-        << QSize(1200, 1200) << QSize(160, 120) << false << 0 << QSize() << false;
+        << QSize(1200, 1200) << small << Edit::None << 0 << QSize() << false;
     QTest::newRow("resized photo, old recorded size, decoded")
-        << frame << QSize(160, 120) << false << 0 << QSize(3200, 2400) << false;
+        << frame << small << Edit::None << 0 << QSize(3200, 2400) << false;
     QTest::newRow("preview smaller than the box, decoded")
-        << frame << QSize(80, 60) << false << 0 << QSize() << false;
+        << frame << QSize(80, 60) << Edit::None << 0 << QSize() << false;
     QTest::newRow("orientation 6 with a preview")
-        << frame << QSize(160, 120) << false << 6 << QSize() << true;
-    QTest::newRow("no exif, decoded") << frame << QSize() << false << 0 << QSize() << false;
-    QTest::newRow("corrupt preview, decoded")
-        << frame << QSize(160, 120) << true << 0 << QSize() << false;
+        << frame << small << Edit::None << 6 << QSize() << true;
+    QTest::newRow("no exif, decoded") << frame << QSize() << Edit::None << 0 << QSize() << false;
+    QTest::newRow("preview cut short, decoded")
+        << frame << small << Edit::CutShort << 0 << QSize() << false;
+    // An editor kept the camera's preview and the recorded size: same size, same aspect.
+    QTest::newRow("photo made grey, colour preview, decoded")
+        << frame << small << Edit::Grey << 0 << frame << false;
+    QTest::newRow("photo mirrored, decoded")
+        << frame << small << Edit::Mirror << 0 << frame << false;
+    QTest::newRow("photo brightened, decoded")
+        << frame << small << Edit::Brighten << 0 << frame << false;
+    QTest::newRow("photo made grey, turned, decoded")
+        << frame << small << Edit::Grey << 6 << frame << false;
+    QTest::newRow("preview data scrambled, markers intact, decoded")
+        << frame << small << Edit::Scramble << 0 << frame << false;
 }
 
 // The thumbnail path takes the camera's own preview only when it shows the same picture.
@@ -177,24 +242,30 @@ void TestThumbnailSource::embeddedPreview()
 {
     QFETCH(QSize, frame);
     QFETCH(QSize, preview);
-    QFETCH(bool, corrupt);
+    QFETCH(Edit, edit);
     QFETCH(int, orientation);
     QFETCH(QSize, recorded);
     QFETCH(bool, fromPreview);
 
+    // The preview shows the camera's picture; the file holds it as edited.
+    const QImage original = card(frame, QColor(kPhotoRed));
+    const QImage photo = edited(original, edit);
     const QString path = file(QString::fromLatin1(QTest::currentDataTag()) + u".jpg"_s);
-    QVERIFY(CraftedPictures::writeCameraJpeg(path, card(frame, QColor(kPhotoRed)), {}));
+    QVERIFY(CraftedPictures::writeCameraJpeg(path, photo, {}));
     if (preview.isValid()) {
         CraftedPictures::CameraExif exif;
-        exif.preview = PictureMaker::jpegBytes(card(preview, QColor(kPreviewBlue)), 92);
-        if (corrupt) {
+        exif.preview = PictureMaker::jpegBytes(card(preview, QColor(kPhotoRed)), 92);
+        if (edit == Edit::CutShort) {
             exif.preview.chop(exif.preview.size() / 3); // scan data cut short, no end marker
+        } else if (edit == Edit::Scramble) {
+            exif.preview = scrambled(exif.preview);
         }
         exif.orientation = orientation;
         exif.recordedPixels = recorded;
         QVERIFY(CraftedPictures::addCameraExif(path, exif));
     }
     const QSize upright = orientation >= 5 ? frame.transposed() : frame;
+    const QImage shown = orientation == 6 ? photo.transformed(QTransform().rotate(90)) : photo;
     const QSize hint(147, 147);
 
     ImageMan im;
@@ -202,21 +273,27 @@ void TestThumbnailSource::embeddedPreview()
     QCOMPARE(im.isFromPreview(), fromPreview);
     QCOMPARE(QSize(im.imageWidth(), im.imageHeight()), upright);
     QVERIFY(im.isReduced());
-    QVERIFY(near(centre(im.image()), fromPreview ? kPreviewBlue : kPhotoRed));
-    QVERIFY(colourAt(im.image(), orientation == 6 ? Corner::TopRight : Corner::TopLeft, kYellow));
+    // What is held shows the photo as it is now, upright.
+    QVERIFY(near(centre(im.image()), centre(shown)));
+    for (const Corner corner : {Corner::TopLeft, Corner::TopRight, Corner::BottomLeft}) {
+        QVERIFY(near(im.image().pixel(sample(im.image().size(), corner)),
+                     shown.pixel(sample(shown.size(), corner))));
+    }
     if (fromPreview) {
         QCOMPARE(im.image().size(), orientation >= 5 ? preview.transposed() : preview);
         // Never saved over the photo; fitted into a thumbnail box like any picture.
         im.setSaveOptions(u"APPEND = OFF\rOVERWRITE = ON\r"_s);
         QVERIFY(!im.saveAs(path).ok());
         QVERIFY(im.fitInto(QSize(98, 98)).ok());
-        QVERIFY(near(centre(im.image()), kPreviewBlue));
+        QVERIFY(near(centre(im.image()), kPhotoRed));
+    } else {
+        QCOMPARE(im.image().size(), upright / 8);
     }
 
     // Turned off, the photo itself is decoded.
     QVERIFY(im.setThumbnailPicture(path, hint, 0).ok());
     QVERIFY(!im.isFromPreview());
-    QVERIFY(near(centre(im.image()), kPhotoRed));
+    QVERIFY(near(centre(im.image()), centre(shown)));
 }
 
 void TestThumbnailSource::hostilePictures_data()

@@ -1,3 +1,5 @@
+#include <QFile>
+#include <QRandomGenerator>
 #include <QTest>
 
 #include "cataloguebuilder.h"
@@ -25,7 +27,70 @@ bool near(QRgb c, QRgb want)
 }
 
 const QRgb kPhotoRed = qRgb(200, 30, 30);
-const QRgb kPreviewBlue = qRgb(30, 30, 200);
+
+// The photo with a yellow block in its top-left corner, so that a mirror shows.
+QImage marked(QImage img)
+{
+    for (int y = 0; y < img.height() / 3; ++y) {
+        for (int x = 0; x < img.width() / 3; ++x) {
+            img.setPixel(x, y, qRgb(255, 255, 0));
+        }
+    }
+    return img;
+}
+
+// The JPEG with the bytes of its scan data replaced by noise, every marker and every stuffed
+// 0xFF 0x00 pair left where it was.
+QByteArray scrambled(QByteArray jpeg)
+{
+    qsizetype pos = 2;
+    while (pos + 4 <= jpeg.size() && uchar(jpeg[pos]) == 0xFF) {
+        const int length = (uchar(jpeg[pos + 2]) << 8) | uchar(jpeg[pos + 3]);
+        const bool scan = uchar(jpeg[pos + 1]) == 0xDA;
+        pos += 2 + length;
+        if (scan) {
+            QRandomGenerator noise(7);
+            for (qsizetype i = pos; i < jpeg.size() - 2; ++i) {
+                if (uchar(jpeg[i]) != 0xFF && uchar(jpeg[i - 1]) != 0xFF) {
+                    jpeg[i] = char(noise.bounded(0xFF));
+                }
+            }
+            return jpeg;
+        }
+    }
+    return {};
+}
+
+// An XMP packet in a namespace of its own (one per n) put in front of the JPEG's other segments.
+bool addXmp(const QString &path, int n)
+{
+    const QByteArray ns = "http://example.org/editor/" + QByteArray::number(n) + "/";
+    const QByteArray prefix = "ed" + QByteArray::number(n);
+    const QByteArray packet =
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+        "xmlns:"
+        + prefix + "=\"" + ns + "\" " + prefix + ":Tool=\"retouch " + QByteArray::number(n)
+        + "\"/></rdf:RDF></x:xmpmeta>";
+    const QByteArray body = QByteArray("http://ns.adobe.com/xap/1.0/", 29) + packet;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    QByteArray jpeg = file.readAll();
+    file.close();
+    QByteArray segment("\xFF\xE1", 2);
+    segment.append(char((body.size() + 2) >> 8)).append(char((body.size() + 2) & 0xFF));
+    jpeg.insert(2, segment + body);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(jpeg) == jpeg.size();
+}
+
+// photo written at path as a camera writes it, with exif's preview and recorded size.
+bool addExif(const QString &path, const QImage &photo, const CraftedPictures::CameraExif &exif)
+{
+    return CraftedPictures::writeCameraJpeg(path, photo, {})
+        && CraftedPictures::addCameraExif(path, exif);
+}
 
 /// A stored thumbnail as the catalogue page reads it back.
 struct Stored
@@ -57,14 +122,25 @@ class TestBuilderPreview : public QObject
 
 private Q_SLOTS:
     // The catalogue's thumbnail of a camera photo comes from the camera's preview, made exactly
-    // as the photo's own would be (box, format, closing zero byte); win.ini turns it off.
+    // as the photo's own would be (box, format, closing zero byte), when the preview still shows
+    // the photo; a photo edited after the camera wrote it, or a damaged preview, gets exactly the
+    // thumbnail decoding gives. win.ini turns previews off.
     void thumbnailsFromTheCameraPreview()
     {
-        const QStringList names{u"landscape.jpg"_s,
-                                u"turned.jpg"_s,
-                                u"no preview.jpg"_s,
-                                u"broken preview.jpg"_s};
+        struct Photo
+        {
+            QString name;
+            bool fromPreview;
+        };
+        const QList<Photo> photos{{u"landscape.jpg"_s, true},
+                                  {u"turned.jpg"_s, true},
+                                  {u"no preview.jpg"_s, false},
+                                  {u"broken preview.jpg"_s, false},
+                                  {u"made grey.jpg"_s, false},
+                                  {u"mirrored.jpg"_s, false},
+                                  {u"scrambled preview.jpg"_s, false}};
         QList<QList<Stored>> runs;
+        QList<QList<QByteArray>> bytes;
         for (const bool usePreview : {true, false}) {
             LibraryFixture f;
             const SettingsStore settings(f.home.iniPath());
@@ -76,47 +152,84 @@ private Q_SLOTS:
             QCOMPARE(f.context.usePreview, usePreview);
 
             const QString album = f.makeAlbum(u"camera"_s);
-            const QImage red = flat(QSize(1600, 1200), kPhotoRed);
-            const QImage blue = flat(QSize(160, 120), kPreviewBlue);
-            QVERIFY(CraftedPictures::writeCameraJpeg(album + u"/landscape.jpg"_s, red, blue));
-            QVERIFY(CraftedPictures::writeCameraJpeg(album + u"/turned.jpg"_s, red, blue, 6));
-            QVERIFY(CraftedPictures::writeCameraJpeg(album + u"/no preview.jpg"_s, red, {}, 1));
-            const QString broken = album + u"/broken preview.jpg"_s;
+            const QImage photo = marked(flat(QSize(1600, 1200), kPhotoRed));
+            const QImage preview =
+                photo.scaled(QSize(160, 120), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            QVERIFY(CraftedPictures::writeCameraJpeg(album + u"/landscape.jpg"_s, photo, preview));
+            QVERIFY(CraftedPictures::writeCameraJpeg(album + u"/turned.jpg"_s, photo, preview, 6));
+            QVERIFY(CraftedPictures::writeCameraJpeg(album + u"/no preview.jpg"_s, photo, {}, 1));
             CraftedPictures::CameraExif exif;
-            exif.preview = PictureMaker::jpegBytes(blue, 92);
+            exif.recordedPixels = photo.size();
+            exif.preview = PictureMaker::jpegBytes(preview, 92);
             exif.preview.chop(exif.preview.size() / 3);
-            QVERIFY(CraftedPictures::writeCameraJpeg(broken, red, {}));
-            QVERIFY(CraftedPictures::addCameraExif(broken, exif));
+            QVERIFY(addExif(album + u"/broken preview.jpg"_s, photo, exif));
+            exif.preview = PictureMaker::jpegBytes(preview, 92);
+            const QImage grey = photo.convertToFormat(QImage::Format_Grayscale8)
+                                    .convertToFormat(QImage::Format_RGB32);
+            QVERIFY(addExif(album + u"/made grey.jpg"_s, grey, exif));
+            QVERIFY(addExif(album + u"/mirrored.jpg"_s, photo.mirrored(true, false), exif));
+            exif.preview = scrambled(exif.preview);
+            QVERIFY(addExif(album + u"/scrambled preview.jpg"_s, photo, exif));
 
-            QList<StoredRecord> records;
-            for (const QString &name : names) {
-                QVERIFY(ResizeAndWriteImagesToDatabase(f.context, album, name, false, false).ok());
+            for (const Photo &p : photos) {
+                QVERIFY(
+                    ResizeAndWriteImagesToDatabase(f.context, album, p.name, false, false).ok());
             }
-            records = f.records();
-            QCOMPARE(records.size(), names.size());
+            const QList<StoredRecord> records = f.records();
+            QCOMPARE(records.size(), photos.size());
             QList<Stored> run;
+            QList<QByteArray> stored;
             for (const StoredRecord &r : records) {
                 run.append(readStored(r.Image));
+                stored.append(r.Image);
             }
             runs.append(run);
+            bytes.append(stored);
             QCOMPARE(f.logText(), QString());
             qunsetenv("XDG_CONFIG_HOME");
         }
 
-        const QList<Stored> &preview = runs.at(0);
+        const QList<Stored> &withPreviews = runs.at(0);
         const QList<Stored> &decoded = runs.at(1);
-        for (int i = 0; i < names.size(); ++i) {
-            const QByteArray name = names.at(i).toUtf8();
-            QCOMPARE(preview.at(i).size, decoded.at(i).size);
-            QCOMPARE(preview.at(i).format, u"JPG"_s);
+        for (int i = 0; i < photos.size(); ++i) {
+            const QByteArray name = photos.at(i).name.toUtf8();
+            QCOMPARE(withPreviews.at(i).size, decoded.at(i).size);
+            QCOMPARE(withPreviews.at(i).format, u"JPG"_s);
             QCOMPARE(decoded.at(i).format, u"JPG"_s);
-            QVERIFY2(preview.at(i).endsWithZero && decoded.at(i).endsWithZero, name);
-            QVERIFY2(near(decoded.at(i).centre, kPhotoRed), name);
-            QVERIFY2(near(preview.at(i).centre, i < 2 ? kPreviewBlue : kPhotoRed), name);
+            QVERIFY2(withPreviews.at(i).endsWithZero && decoded.at(i).endsWithZero, name);
+            // Made from other pixels, or exactly the decoded photo's thumbnail.
+            QVERIFY2((bytes.at(0).at(i) != bytes.at(1).at(i)) == photos.at(i).fromPreview, name);
+            QVERIFY2(near(withPreviews.at(i).centre, decoded.at(i).centre), name);
         }
-        QCOMPARE(preview.at(0).size, QSize(98, 74));
+        QVERIFY(near(decoded.at(0).centre, kPhotoRed));
+        QCOMPARE(qRed(decoded.at(4).centre), qBlue(decoded.at(4).centre)); // the grey photo
+        QCOMPARE(withPreviews.at(0).size, QSize(98, 74));
         // Upright: 1200 x 1600 gives k = 16, box 75 x 100.
-        QCOMPARE(preview.at(1).size, QSize(75, 100));
+        QCOMPARE(withPreviews.at(1).size, QSize(75, 100));
+    }
+
+    // Workers read the photos' metadata side by side, and XMP in a namespace the metadata
+    // library has not seen yet makes it register that namespace while it parses: the library's
+    // registry is locked for that (ThreadSanitizer, in the sanitizer run, sees any race here).
+    void workersReadTheirOwnXmpSideBySide()
+    {
+        LibraryFixture f(4);
+        const QString album = f.makeAlbum(u"editors"_s);
+        const QImage photo = marked(flat(QSize(640, 480), kPhotoRed));
+        const QImage preview =
+            photo.scaled(QSize(160, 120), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        constexpr int kPhotos = 24;
+        for (int i = 0; i < kPhotos; ++i) {
+            const QString path = album + u"/photo %1.jpg"_s.arg(i, 2, 10, QLatin1Char('0'));
+            QVERIFY(CraftedPictures::writeCameraJpeg(path, photo, preview));
+            QVERIFY(addXmp(path, i));
+        }
+        const Result<BuildSummary> built =
+            ResizeAndWriteImagesToDatabase(f.context, album, QString(), false, false);
+        QVERIFY(built.ok());
+        QCOMPARE(built.value().written, kPhotos);
+        QCOMPARE(built.value().withoutPicture, 0);
+        QCOMPARE(f.logText(), QString());
     }
 };
 
