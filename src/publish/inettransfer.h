@@ -77,6 +77,9 @@ public:
     QString ResponseInfo() const { return m_responseInfo; }
     /// Whether the control connection of the last command was encrypted.
     bool encrypted() const { return m_encrypted; }
+    /// Whether the server takes path names as UTF-8 only (its FEAT reply names UTF8, or no login
+    /// told otherwise yet): a name whose bytes are not UTF-8 cannot be given to it unchanged.
+    bool namesAreUtf8() const { return m_utf8Names; }
 
 Q_SIGNALS:
     void StateChanged(int state);
@@ -90,6 +93,7 @@ private:
                   const QString &info,
                   const QByteArray &data,
                   bool encrypted,
+                  bool utf8Names,
                   bool final);
     void deliver(int state, long code, const QString &info, const QByteArray &data, bool encrypted);
     bool askCertificate(const QString &host, const QString &fingerprint);
@@ -104,4 +108,5 @@ private:
     QString m_reply;
     qsizetype m_replyRead = 0;
     bool m_encrypted = false;
+    bool m_utf8Names = true;
 };

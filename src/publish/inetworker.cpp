@@ -1,7 +1,11 @@
 #include "inetworker.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <unistd.h>
 
 #include <QMetaObject>
 #include <QUrl>
@@ -102,15 +106,16 @@ QByteArray InetWorker::url(const QString &folder, const QString &name) const
     QByteArray u = "ftp://" + ace + ':' + QByteArray::number(m_settings.port) + '/';
     if (!folder.isEmpty()) {
         // "%2F" makes the folder absolute; each part is escaped so blanks, "#" and ";" are names.
+        // Names go by their bytes, so one that is not UTF-8 reaches the server unchanged.
         const QStringList parts = folder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
         if (folder.startsWith(QLatin1Char('/'))) {
             u += parts.isEmpty() ? QByteArray("%2F/") : QByteArray("%2F");
         }
         for (const QString &part : parts) {
-            u += QUrl::toPercentEncoding(part) + '/';
+            u += FileName::toBytes(part).toPercentEncoding() + '/';
         }
     }
-    return u + QUrl::toPercentEncoding(name);
+    return u + FileName::toBytes(name).toPercentEncoding();
 }
 
 CURLcode InetWorker::performOnMulti(CURL *h)
@@ -203,8 +208,11 @@ InetWorker::Outcome InetWorker::perform(quint64 generation,
     if (fresh) {
         m_mlsd = false;
         m_encrypted = false;
+        m_utf8Names = false;
         for (const QString &line : std::as_const(m_replyLines)) {
             m_mlsd = m_mlsd || line.startsWith(QLatin1String("MLST"), Qt::CaseInsensitive);
+            m_utf8Names =
+                m_utf8Names || line.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0;
             m_encrypted = m_encrypted || line.startsWith(QLatin1String("234"));
         }
     }
@@ -286,21 +294,28 @@ void InetWorker::execute(quint64 generation, const InetOperation &op)
         });
         break;
     case Kind::Get:
-        file.setFileName(op.second);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        // Opened by its bytes (a remote name that is not UTF-8 keeps them), owner-only, never
+        // through a link.
+        if (const int fd = ::open(FileName::toBytes(op.second).constData(),
+                                  O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                                  0600);
+            fd < 0 || !file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+            const QString why = QString::fromLocal8Bit(strerror(errno));
+            if (fd >= 0) {
+                ::close(fd);
+            }
             if (current(generation)) {
-                post(generation, 11, 75, file.errorString(), {}, m_encrypted);
+                post(generation, 11, 75, why, {}, m_encrypted);
             }
             return;
         }
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         outcome = perform(generation, url(target, op.first), [&file](CURL *h) {
             curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &InetWorker::onFileData);
             curl_easy_setopt(h, CURLOPT_WRITEDATA, &file);
         });
         file.close();
         if (outcome.code != CURLE_OK) {
-            file.remove(); // a failed download leaves no temporary file
+            (void)FileName::remove(op.second); // a failed download leaves no temporary file
         }
         break;
     case Kind::Put:
@@ -370,8 +385,8 @@ void InetWorker::execute(quint64 generation, const InetOperation &op)
             reply = m_cwd.toUtf8();
         }
     } else if (op.kind == Kind::Dir) {
-        reply =
-            (m_mlsd ? renderMlsdListing(outcome.data) : renderListListing(outcome.data)).toUtf8();
+        reply = FileName::toBytes(m_mlsd ? renderMlsdListing(outcome.data)
+                                         : renderListListing(outcome.data));
     }
     if (current(generation)) {
         post(generation, 12, 0, {}, reply, m_encrypted);

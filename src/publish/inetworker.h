@@ -44,7 +44,7 @@ public:
             m_held->final = true;
             emitHeld();
         } else {
-            Q_EMIT report(generation, 0, 0, {}, {}, m_encrypted, true);
+            Q_EMIT report(generation, 0, 0, {}, {}, m_encrypted, m_utf8Names, true);
         }
     }
 
@@ -55,6 +55,7 @@ Q_SIGNALS:
                 const QString &info,
                 const QByteArray &data,
                 bool encrypted,
+                bool utf8Names,
                 bool final);
 
 private:
@@ -72,6 +73,7 @@ private:
         QString info;
         QByteArray data;
         bool encrypted;
+        bool utf8Names;
         bool final = false;
     };
     void execute(quint64 generation, const InetOperation &op);
@@ -86,7 +88,7 @@ private:
         if (m_held) {
             emitHeld();
         }
-        m_held = Held{generation, state, code, info, data, encrypted};
+        m_held = Held{generation, state, code, info, data, encrypted, m_utf8Names};
     }
     void emitHeld()
     {
@@ -96,6 +98,7 @@ private:
                       m_held->info,
                       m_held->data,
                       m_held->encrypted,
+                      m_held->utf8Names,
                       m_held->final);
         m_held.reset();
     }
@@ -163,6 +166,9 @@ private:
     bool m_retrying = false;
     bool m_encrypted = false;
     bool m_mlsd = false;
+    /// The server's FEAT names UTF8: it takes path names as UTF-8 only. Assumed until a login
+    /// says otherwise.
+    bool m_utf8Names = true;
     /// The server's current folder as its last PWD reply gave it; "" before the first.
     QString m_cwd;
     QStringList m_replyLines;

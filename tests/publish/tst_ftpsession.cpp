@@ -356,23 +356,71 @@ private Q_SLOTS:
         QCOMPARE(site.home.logText(), QByteArray());
     }
 
-    void nameThatIsNotUtf8ListsAndSends()
+    void namesThatAreNotUtf8NeverShareARemoteName_data()
     {
-        Site site;
+        QTest::addColumn<bool>("rawNames");
+        QTest::newRow("server takes names as bytes") << true;
+        QTest::newRow("server takes UTF-8 names only") << false;
+    }
+    void namesThatAreNotUtf8NeverShareARemoteName()
+    {
+        QFETCH(bool, rawNames);
+        FtpServer::Options options;
+        options.rawNames = rawNames;
+        Site site(options);
         QVERIFY2(site.start(), qPrintable(site.server->error()));
         const ByteNames::Sweeper sweeper(site.home.root());
         auto opened = site.openSession();
         FtpSession &session = *opened;
         const QString local = site.home.makeFolder(u"local"_s);
-        QVERIFY(ByteNames::write(FileName::toBytes(local) + "/caf\xe9.jpg", content(7, 300)));
+        const QByteArray folder = FileName::toBytes(local);
+        QVERIFY(ByteNames::write(folder + "/Nu\xff.JPG", content(7, 300)));
+        QVERIFY(ByteNames::write(folder + "/Nu\xfe.JPG", content(8, 400)));
+        QVERIFY(ByteNames::write(folder + "/Same.JPG", content(9, 500)));
+        QVERIFY(ByteNames::write(folder + "/same.jpg", content(10, 600)));
         session.PopulateLocalList(local);
-        QCOMPARE(session.localRows.size(), 1);
-        const LocalRow row = session.localRows[0];
-        QCOMPARE(FileName::toBytes(row.name), QByteArray("caf\xe9.jpg"));
-        QCOMPARE(row.size, u"300"_s);
-        cmdSend(session, {row.name}, local, {});
-        QCOMPARE(session.logLines.count(u"TRANSFERRED --> "_s + row.name), 1);
-        QCOMPARE(site.home.logText(), QByteArray());
+        QCOMPARE(session.localRows.size(), 4);
+        QStringList names;
+        for (const QByteArray &name : {QByteArray("Nu\xff.JPG"),
+                                       QByteArray("Nu\xfe.JPG"),
+                                       QByteArray("Same.JPG"),
+                                       QByteArray("same.jpg")}) {
+            names.append(FileName::fromBytes(name));
+        }
+        cmdSend(session, names, local, {});
+
+        const QByteArray root = FileName::toBytes(site.root);
+        QList<QByteArray> expected{"A.jpg", "b.jpg", "pics", "same.jpg", "www"};
+        if (rawNames) {
+            expected += {QByteArray("nu\xfe.jpg"), QByteArray("nu\xff.jpg")};
+            std::sort(expected.begin(), expected.end());
+            QCOMPARE(ByteNames::contentOf(root + "/nu\xff.jpg"), content(7, 300));
+            QCOMPARE(ByteNames::contentOf(root + "/nu\xfe.jpg"), content(8, 400));
+            QCOMPARE(session.logLines.count(u"TRANSFERRED --> "_s + names[0]), 1);
+            QCOMPARE(session.logLines.count(u"TRANSFERRED --> "_s + names[1]), 1);
+            // Listed by their bytes: two rows, and each comes back as itself.
+            const int row = rowOf(session, FileName::fromBytes("nu\xfe.jpg"));
+            QVERIFY(row > 0);
+            QVERIFY(rowOf(session, FileName::fromBytes("nu\xff.jpg")) > 0);
+            const QString fetched = site.home.makeFolder(u"fetched"_s);
+            cmdGet(session, {row}, fetched, {});
+            QCOMPARE(ByteNames::contentOf(FileName::toBytes(fetched) + "/nu\xfe.jpg"),
+                     content(8, 400));
+        } else {
+            for (const QString &name : names.mid(0, 2)) {
+                QVERIFY(!session.logLines.contains(u"TRANSFERRED --> "_s + name));
+                QVERIFY(session.logLines.contains(
+                    u"Transfer Refused --> Nu\ufffd.JPG : the server takes only UTF-8 names, "
+                    "and this name is not UTF-8"_s));
+            }
+            QVERIFY(site.home.logText().contains("Not sent: Nu\xef\xbf\xbd.JPG"));
+        }
+        QCOMPARE(ByteNames::namesIn(site.root), expected);
+        // "same.jpg" would land on the name "Same.JPG" was sent as: refused, the first one kept.
+        QCOMPARE(ByteNames::contentOf(root + "/same.jpg"), content(9, 500));
+        QVERIFY(session.logLines.contains(u"TRANSFERRED --> Same.JPG"_s));
+        QVERIFY(session.logLines.contains(
+            u"Transfer Refused --> same.jpg : another file of this batch was sent as same.jpg"_s));
     }
 
     void failedTransfersStopTheBatch()

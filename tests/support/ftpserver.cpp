@@ -50,6 +50,9 @@ bool FtpServer::start()
     if (m_options.noMlsd) {
         args << QStringLiteral("--no-mlsd");
     }
+    if (m_options.rawNames) {
+        args << QStringLiteral("--raw-names");
+    }
     if (m_options.silent) {
         args << QStringLiteral("--silent");
     }

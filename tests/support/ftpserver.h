@@ -25,6 +25,9 @@ public:
         bool hostile = false;
         /// The server knows no MLSD: listings come through LIST.
         bool noMlsd = false;
+        /// Names are bytes: FEAT does not announce UTF8, and names that are not UTF-8 are
+        /// stored and listed by their bytes.
+        bool rawNames = false;
         /// Accepts connections and never answers.
         bool silent = false;
         /// The server stops by itself after this many seconds.

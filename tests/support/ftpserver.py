@@ -48,6 +48,7 @@ def main():
     ap.add_argument("--hostile", action="store_true")
     ap.add_argument("--no-mlsd", action="store_true")
     ap.add_argument("--silent", action="store_true")
+    ap.add_argument("--raw-names", action="store_true")
     ap.add_argument("--make-cert")
     ap.add_argument("--lifetime", type=float, default=300)
     args = ap.parse_args()
@@ -83,6 +84,7 @@ def main():
     from pyftpdlib.authorizers import DummyAuthorizer
     from pyftpdlib.handlers import FTPHandler, TLS_FTPHandler
     from pyftpdlib.servers import FTPServer
+    from pyftpdlib import handlers
     import logging
     logging.basicConfig(level=logging.ERROR)
 
@@ -91,6 +93,16 @@ def main():
     base = TLS_FTPHandler if args.cert else FTPHandler
 
     class Handler(base):
+        if args.raw_names:
+            # Names are bytes: not announced as UTF-8, taken and given back unchanged.
+            unicode_errors = "surrogateescape"
+
+            def push(self, s):
+                if s.startswith(" ") and " UTF8\r\n" in s:
+                    s = s.replace(" UTF8\r\n", "")
+                data = s.encode("utf8", "surrogateescape")
+                handlers.asynchat.async_chat.push(self, data)
+
         def ftp_MLSD(self, path):
             if not args.hostile:
                 return super().ftp_MLSD(path)
