@@ -385,7 +385,7 @@ void frmHTML::cmdOK_Click()
     if (!acceptWebPageForm(form, m_state)) {
         m_txtPageName->setFocus();
         PromptSpec notice;
-        notice.text = WebPageTextUi::missingNameNotice();
+        notice.text = WebPageTextUi::pageNameNotice(form.pageName);
         notice.bold = false;
         askPrompt(m_program, notice);
         return;
