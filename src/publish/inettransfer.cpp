@@ -126,7 +126,9 @@ void InetTransfer::deliver(int state,
     Q_EMIT StateChanged(state);
 }
 
-bool InetTransfer::askCertificate(const QString &host, const QString &fingerprint)
+bool InetTransfer::askCertificate(const QString &host,
+                                  const QString &fingerprint,
+                                  const QString &previous)
 {
-    return m_question ? m_question(host, fingerprint) : false;
+    return m_question ? m_question(host, fingerprint, previous) : false;
 }

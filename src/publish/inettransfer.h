@@ -50,10 +50,12 @@ class InetTransfer : public QObject
 {
     Q_OBJECT
 public:
-    /// Asked once for an unknown self-signed certificate, on the caller's thread: true accepts
-    /// the fingerprint (SHA-256 of the certificate) and remembers it for the host.
-    using CertificateQuestion =
-        std::function<bool(const QString &host, const QString &fingerprint)>;
+    /// Asked once for a certificate no authority vouches for, on the caller's thread: true
+    /// accepts the fingerprint (SHA-256 of the certificate) and remembers it for the host.
+    /// previous is the fingerprint accepted for the host before when the server now shows
+    /// another certificate (a renewed one), else "".
+    using CertificateQuestion = std::function<
+        bool(const QString &host, const QString &fingerprint, const QString &previous)>;
 
     explicit InetTransfer(QObject *parent = nullptr);
     ~InetTransfer() override;
@@ -96,7 +98,7 @@ private:
                   bool utf8Names,
                   bool final);
     void deliver(int state, long code, const QString &info, const QByteArray &data, bool encrypted);
-    bool askCertificate(const QString &host, const QString &fingerprint);
+    bool askCertificate(const QString &host, const QString &fingerprint, const QString &previous);
 
     QThread m_thread;
     InetWorker *m_worker = nullptr;

@@ -224,7 +224,12 @@ void InetWorker::fail(quint64 generation, CURLcode code)
     long server = 0;
     curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &server);
     QString info;
-    if (server >= 400 && !m_replyLines.isEmpty()) {
+    if (code == CURLE_USE_SSL_FAILED) {
+        // The server answered AUTH with a refusal: say what that means, not its raw reply.
+        info = QStringLiteral("The server offers no encryption, and this site requires an "
+                              "encrypted session");
+        server = long(code);
+    } else if (server >= 400 && !m_replyLines.isEmpty()) {
         info = m_replyLines.last().mid(4);
     } else {
         info = QString::fromUtf8(m_error[0] ? m_error : curl_easy_strerror(code));
@@ -338,17 +343,24 @@ void InetWorker::execute(quint64 generation, const InetOperation &op)
     }
     curl_slist_free_all(pwdAfter);
 
-    if (outcome.code == CURLE_PEER_FAILED_VERIFICATION && !t_peerKey.isEmpty()
+    const bool unknown = outcome.code == CURLE_PEER_FAILED_VERIFICATION;
+    const bool renewed = outcome.code == CURLE_SSL_PINNEDPUBKEYNOTMATCH;
+    if ((unknown || renewed) && !m_retrying && !t_peerKey.isEmpty()
         && !m_settings.knownCertificatesPath.isEmpty()) {
-        // An unknown certificate: the password was not sent. Ask the user once; an accepted
-        // certificate is remembered by its key and the command runs again pinned to it.
+        // An unknown certificate, or another one than the server showed when the user accepted
+        // it (renewed): the password was not sent. Ask the user once, showing both fingerprints
+        // for a renewed one; an accepted certificate is remembered by its key (replacing the
+        // earlier one) and the command runs again pinned to it.
         const QString fingerprint = KnownCertificates::fingerprintOf(t_peerCertificate);
         const QString pin = KnownCertificates::pinOf(t_peerKey);
+        const QString previous = renewed
+            ? KnownCertificates::rememberedFingerprint(m_settings.knownCertificatesPath, m_hostPort)
+            : QString();
         bool accepted = false;
         QMetaObject::invokeMethod(
             m_owner,
-            [this, hostPort = m_hostPort, fingerprint] {
-                return m_owner->askCertificate(hostPort, fingerprint);
+            [this, hostPort = m_hostPort, fingerprint, previous] {
+                return m_owner->askCertificate(hostPort, fingerprint, previous);
             },
             Qt::BlockingQueuedConnection,
             &accepted);

@@ -493,10 +493,11 @@ private Q_SLOTS:
         QStringList questions;
         bool accept = false;
         FtpSession session(site.home.values(), ErrorLog(site.home.values().ErrorLogPath));
-        session.transfer().setCertificateQuestion([&](const QString &host, const QString &print) {
-            questions.append(host + u" "_s + print);
-            return accept;
-        });
+        session.transfer().setCertificateQuestion(
+            [&](const QString &host, const QString &print, const QString &) {
+                questions.append(host + u" "_s + print);
+                return accept;
+            });
         site.connect(session);
         QVERIFY(!session.FtpConnected);
         QCOMPARE(questions.size(), 1);
@@ -528,7 +529,10 @@ private Q_SLOTS:
         FtpSession session(site.home.values(), ErrorLog(site.home.values().ErrorLogPath));
         site.connect(session, u"secret"_s, {}, true);
         QVERIFY(!session.FtpConnected);
-        QVERIFY(session.logLines.first().startsWith(u"Communication error... "_s));
+        // What the refusal means, not the server's raw answer to AUTH.
+        QCOMPARE(session.logLines.first(),
+                 u"Communication error... 64:The server offers no encryption, and this site "
+                 "requires an encrypted session"_s);
         QVERIFY(session.remoteRows.isEmpty());
     }
 };

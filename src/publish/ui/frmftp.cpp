@@ -30,8 +30,17 @@
 
 namespace {
 
-QString certificateQuestion(const QString &host, const QString &fingerprint)
+QString
+certificateQuestion(const QString &host, const QString &fingerprint, const QString &previous)
 {
+    if (!previous.isEmpty()) {
+        return QStringLiteral("\nThe server ") + host
+            + QStringLiteral(" shows another certificate than the one you accepted before "
+                             "(renewed, or someone in between).\nSHA-256 fingerprint accepted "
+                             "before: ")
+            + previous + QStringLiteral("\nSHA-256 fingerprint shown now: ") + fingerprint
+            + QStringLiteral("\nDo you accept the new certificate and connect encrypted?");
+    }
     return QStringLiteral("\nThe server ") + host
         + QStringLiteral(" shows a certificate that no known authority vouches for.\n"
                          "SHA-256 fingerprint: ")
@@ -110,11 +119,11 @@ frmFTP::frmFTP(Program &program, QWidget *parent)
     });
     QPointer<frmFTP> self(this);
     session.transfer().setCertificateQuestion(
-        [self, &program](const QString &host, const QString &fingerprint) {
+        [self, &program](const QString &host, const QString &fingerprint, const QString &previous) {
             return self
                 && askYesNo(program,
                             QStringLiteral("certificate"),
-                            certificateQuestion(host, fingerprint));
+                            certificateQuestion(host, fingerprint, previous));
         });
     Form_Load();
 }

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -27,6 +28,7 @@
 #include "ftpprofiles.h"
 #include "ftpserver.h"
 #include "ftpsession.h"
+#include "knowncertificates.h"
 #include "program.h"
 #include "promptcontrols.h"
 #include "twips.h"
@@ -216,6 +218,14 @@ private Q_SLOTS:
         QCOMPARE(w->Dir1()->height(), Twips::toPixelsY(2565));
         QCOMPARE(w->lvLocal()->y(), Twips::toPixelsY(3720));
 
+        // The picture buttons have names a screen reader can say.
+        for (QPushButton *button : {w->cmdGet(), w->cmdSend()}) {
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(button);
+            QVERIFY(a);
+            QCOMPARE(a->text(QAccessible::Name), button->toolTip());
+        }
+        QCOMPARE(w->cmdSend()->accessibleName(), u"Send"_s);
+
         QEvent enter(QEvent::Enter);
         QCoreApplication::sendEvent(w->cmdSend(), &enter);
         QCOMPARE(w->pnlMsgs()->text(),
@@ -390,6 +400,44 @@ private Q_SLOTS:
         QCOMPARE(w->lvRemote()->topLevelItemCount(), 4);
         QVERIFY(EncryptionChoices(f.home.home() + u"/glimmerbook.dat.tls"_s).isRequired(p.name));
         QVERIFY(!f.program().msgBox.isLoaded());
+        const QString shown = asked.section(u"fingerprint: "_s, 1).section(u'\n', 0, 0);
+        QCOMPARE(shown.size(), 95);
+
+        // The server's certificate is not the one accepted before (renewed): both fingerprints
+        // are shown and the new one can be accepted from the window.
+        w->cmdConnect()->click(); // Disconnect
+        const QString known = f.home.home() + u"/glimmerbook.certificates"_s;
+        const QString hostPort = flow.site.hostText();
+        const QString before = QString(shown).replace(u'0', u'1');
+        QVERIFY(
+            KnownCertificates::remember(known,
+                                        hostPort,
+                                        u"sha256//AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="_s,
+                                        before)
+                .ok());
+        const QList<bool> answers{false, true};
+        for (const bool accept : answers) {
+            asked.clear();
+            scriptEditor(f, [](frmFTPProperties &e) {
+                e.cboProfileName()->setCurrentIndex(0);
+                Q_EMIT e.cboProfileName()->activated(0);
+                e.findChild<QPushButton *>(u"cmdOK"_s)->click();
+            });
+            f.scriptPrompt([&asked, accept](frmMsgBox &box) {
+                asked = box.helpText();
+                (accept ? PromptControls::cmdOK(box) : PromptControls::cmdCancel(box))->click();
+            });
+            w->cmdConnect()->click();
+            QVERIFY2(asked.contains(u"accepted before: "_s + before), qPrintable(asked));
+            QVERIFY(asked.contains(u"shown now: "_s + shown));
+            QCOMPARE(w->session().FtpConnected, accept);
+            if (!accept) {
+                QCOMPARE(KnownCertificates::rememberedFingerprint(known, hostPort), before);
+                w->cmdConnect()->click(); // Disconnect
+            }
+        }
+        QCOMPARE(KnownCertificates::rememberedFingerprint(known, hostPort), shown);
+        QCOMPARE(readBytes(known).count('\n'), 1);
     }
 
     void emptyBoxNoticeThenEditorAgain()
