@@ -18,6 +18,10 @@ struct InetSettings
     QString password;
     /// Connect and reply time-out: a server that stops answering ends the command with an error.
     int timeoutSeconds = 20;
+    /// Every command's overall limit: a command still running after this many seconds, plus
+    /// one second for each InetWorker::kMinimumRate bytes it moved, is stopped (a server that
+    /// sends a byte now and then never holds the session for ever).
+    int commandLimitSeconds = 60;
     /// Refuse to log in unless the control connection can be encrypted (AUTH TLS).
     bool requireEncryption = false;
     /// Owner-only file of self-signed certificates the user accepted, one host per line.

@@ -83,6 +83,28 @@ bool connectionLost(CURLcode code)
 
 } // namespace
 
+int InetWorker::onTrace(CURL *, curl_infotype type, char *data, size_t size, void *)
+{
+    const char *prefix = type == CURLINFO_TEXT ? "* "
+        : type == CURLINFO_HEADER_IN           ? "< "
+        : type == CURLINFO_HEADER_OUT          ? "> "
+                                               : nullptr;
+    if (!prefix) {
+        return 0; // the data itself is not traced
+    }
+    for (QByteArray line : QByteArray(data, qsizetype(size)).split('\n')) {
+        line = line.trimmed();
+        if (line.isEmpty()) {
+            continue;
+        }
+        if (type == CURLINFO_HEADER_OUT && line.left(5).toUpper() == "PASS ") {
+            line = "PASS ********";
+        }
+        qInfo("%s%s", prefix, line.constData());
+    }
+    return 0;
+}
+
 InetWorker::InetWorker(InetTransfer *owner, std::shared_ptr<std::atomic<quint64>> generation)
     : m_owner(owner)
     , m_generation(std::move(generation))
@@ -162,13 +184,20 @@ InetWorker::Outcome InetWorker::perform(quint64 generation,
     m_replyLines.clear();
     m_error[0] = 0;
     m_running = generation;
+    m_overLimit = false;
+    m_listingTooLarge = false;
+    m_commandClock.start();
     const QByteArray user = m_settings.user.toUtf8();
     const QByteArray password = m_settings.password.toUtf8();
     curl_easy_setopt(h, CURLOPT_URL, address.constData());
     curl_easy_setopt(h, CURLOPT_USERNAME, user.constData());
     curl_easy_setopt(h, CURLOPT_PASSWORD, password.constData());
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_VERBOSE, long(qEnvironmentVariableIsSet("GLIMMERBOOK_FTP_TRACE")));
+    const bool trace = qEnvironmentVariableIsSet("GLIMMERBOOK_FTP_TRACE");
+    curl_easy_setopt(h, CURLOPT_VERBOSE, long(trace));
+    if (trace) {
+        curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &InetWorker::onTrace);
+    }
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, m_error);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, long(m_settings.timeoutSeconds));
     curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(m_settings.timeoutSeconds));
@@ -182,7 +211,7 @@ InetWorker::Outcome InetWorker::perform(quint64 generation,
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &InetWorker::onProgress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &InetWorker::onData);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &outcome.data);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &outcome);
     // Encrypted whenever the server offers it; required when the profile says so.
     curl_easy_setopt(h,
                      CURLOPT_USE_SSL,
@@ -204,6 +233,7 @@ InetWorker::Outcome InetWorker::perform(quint64 generation,
     t_peerCertificate.clear();
     t_peerKey.clear();
     outcome.code = performOnMulti(h);
+    m_listingTooLarge = outcome.overflowed;
     curl_slist_free_all(quote);
     if (fresh) {
         m_mlsd = false;
@@ -224,7 +254,18 @@ void InetWorker::fail(quint64 generation, CURLcode code)
     long server = 0;
     curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &server);
     QString info;
-    if (code == CURLE_USE_SSL_FAILED) {
+    if (m_overLimit) {
+        info = QStringLiteral("The server took longer than %1 seconds over this command; it was "
+                              "stopped")
+                   .arg(m_settings.commandLimitSeconds);
+        code = CURLE_OPERATION_TIMEDOUT;
+        server = long(code);
+    } else if (m_listingTooLarge) {
+        info = QStringLiteral("The folder's listing is larger than %1 MiB; it was not read")
+                   .arg(kListingCap / (1024 * 1024));
+        code = CURLE_OPERATION_TIMEDOUT; // the half-read connection is not used again
+        server = long(CURLE_WRITE_ERROR);
+    } else if (code == CURLE_USE_SSL_FAILED) {
         // The server answered AUTH with a refusal: say what that means, not its raw reply.
         info = QStringLiteral("The server offers no encryption, and this site requires an "
                               "encrypted session");

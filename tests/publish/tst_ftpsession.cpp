@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -520,6 +521,63 @@ private Q_SLOTS:
         const QString known = site.home.home() + u"/glimmerbook.certificates"_s;
         QCOMPARE(QFileInfo(known).permissions() & 0x0077, 0);
         session.disconnectSession();
+    }
+
+    void slowOrEndlessListingsAreStopped_data()
+    {
+        QTest::addColumn<int>("slow");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("a byte a second")
+            << int(FtpServer::Options::Slow::Drip)
+            << u"Communication error... 28:The server took longer than 9 seconds over this "
+               "command; it was stopped"_s;
+        QTest::newRow("a listing larger than the cap")
+            << int(FtpServer::Options::Slow::Flood)
+            << u"Communication error... 23:The folder's listing is larger than 16 MiB; it was "
+               "not read"_s;
+    }
+    void slowOrEndlessListingsAreStopped()
+    {
+        QFETCH(int, slow);
+        QFETCH(QString, line);
+        FtpServer::Options options;
+        options.slow = FtpServer::Options::Slow(slow);
+        options.floodMiB = 40;
+        Site site(options);
+        QVERIFY2(site.start(), qPrintable(site.server->error()));
+        FtpSession session(site.home.values(), ErrorLog(site.home.values().ErrorLogPath));
+        site.connect(session); // GLIMMERBOOK_FTP_TIMEOUT 3: each command ends within 9 seconds
+        QVERIFY(session.logLines.contains(u"Current Directory /"_s));
+        QCOMPARE(session.logLines.first(), line);
+        QVERIFY(session.remoteRows.isEmpty());
+        QVERIFY(!session.transfer().StillExecuting());
+    }
+
+    void traceMasksThePassword()
+    {
+        Site site;
+        QVERIFY2(site.start(), qPrintable(site.server->error()));
+        static QMutex mutex;
+        static QStringList traced;
+        traced.clear();
+        qputenv("GLIMMERBOOK_FTP_TRACE", "1");
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+                const QMutexLocker lock(&mutex);
+                traced.append(text);
+            });
+        {
+            auto session = site.openSession();
+            QVERIFY(session->FtpConnected);
+        }
+        qInstallMessageHandler(previous);
+        qunsetenv("GLIMMERBOOK_FTP_TRACE");
+        const QMutexLocker lock(&mutex);
+        QVERIFY(traced.contains(u"> USER tester"_s));
+        QVERIFY(traced.contains(u"> PASS ********"_s));
+        for (const QString &text : std::as_const(traced)) {
+            QVERIFY2(!text.contains(u"secret"_s), qPrintable(text));
+        }
     }
 
     void plainServerRefusedWhenEncryptionRequired()

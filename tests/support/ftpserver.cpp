@@ -53,6 +53,12 @@ bool FtpServer::start()
     if (m_options.rawNames) {
         args << QStringLiteral("--raw-names");
     }
+    if (m_options.slow != Options::Slow::No) {
+        args << QStringLiteral("--slow")
+             << (m_options.slow == Options::Slow::Drip ? QStringLiteral("drip")
+                                                       : QStringLiteral("flood"))
+             << QStringLiteral("--flood-mib") << QString::number(m_options.floodMiB);
+    }
     if (m_options.silent) {
         args << QStringLiteral("--silent");
     }
