@@ -165,6 +165,8 @@ frmHTML::frmHTML(Program &program, WebPageState &state, QWidget *parent)
     m_lblHeadertext->setObjectName(QStringLiteral("lblHeadertext"));
     m_lblHeadertext->setGeometry(150, 10, kWidth - 324, 20);
     m_lblHeadertext->setAlignment(Qt::AlignCenter);
+    // The heading as the page shows it: "<b>" is text, not markup.
+    m_lblHeadertext->setTextFormat(Qt::PlainText);
     m_lblHeadertext->installEventFilter(this);
     m_pnlLeft = new QFrame(this);
     m_pnlLeft->setObjectName(QStringLiteral("pnlLeft"));

@@ -315,6 +315,16 @@ void TestFrmHtml::helpButtonAndHeadingPreview()
 
     QTest::keyClicks(f.form->txtHeading(), u"Hi & <b>"_s);
     QCOMPARE(f.form->lblHeadertext()->text(), u"Hi & <b>"_s);
+    // Shown as the page shows it: the markup is text.
+    f.form->txtHeading()->clear();
+    QTest::keyClicks(f.form->txtHeading(), u"Holiday <b>\"Fun\"</b>"_s);
+    QLabel *preview = f.form->lblHeadertext();
+    QCOMPARE(preview->text(), u"Holiday <b>\"Fun\"</b>"_s);
+    QCOMPARE(preview->textFormat(), Qt::PlainText);
+    QLabel literal(u"Holiday <b>\"Fun\"</b>"_s);
+    literal.setFont(preview->font());
+    literal.setTextFormat(Qt::PlainText);
+    QCOMPARE(preview->sizeHint().width(), literal.sizeHint().width());
     f.form->txtHeading()->selectAll();
     QTest::keyClick(f.form->txtHeading(), Qt::Key_Delete);
     QCOMPARE(f.form->lblHeadertext()->text(), u"Header Frame Text"_s);
