@@ -24,6 +24,7 @@
 #include "ftpsession.h"
 #include "ftptransfer.h"
 #include "namedcontrol.h"
+#include "onscreen.h"
 #include "program.h"
 #include "prompts.h"
 #include "twips.h"
@@ -93,6 +94,8 @@ void showFtpWindow(Program &program)
 {
     frmFTP &window = program.part<FtpWindows>().ftp.load();
     window.show();
+    // Shown, the window's frame is known: the whole of it stays on the screen.
+    placeOnScreen(&window, window.frameGeometry().topLeft());
     window.raise();
     window.activateWindow();
 }
@@ -140,8 +143,9 @@ void frmFTP::Form_Load()
 {
     if (QWidget *main = m_program.mainWidget()) {
         const QRect g = main->geometry();
-        move(g.x() + g.width() / 2 - width() / 2,
-             g.y() + g.height() / 2 - height() / 2 - Twips::toPixelsY(1500));
+        placeOnScreen(this,
+                      QPoint(g.x() + g.width() / 2 - width() / 2,
+                             g.y() + g.height() / 2 - height() / 2 - Twips::toPixelsY(1500)));
     }
     const QString home = m_program.state().startup.ApplicationFolder;
     const QList<Drives::Drive> drives = Drives::mountedDrives();

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -14,6 +15,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -29,6 +32,7 @@
 #include "ftpserver.h"
 #include "ftpsession.h"
 #include "knowncertificates.h"
+#include "mdimain.h"
 #include "program.h"
 #include "promptcontrols.h"
 #include "twips.h"
@@ -236,6 +240,29 @@ private Q_SLOTS:
         w->cmdExit()->click();
         QTRY_VERIFY(!ftpWindow(f));
         QCOMPARE(f.home.logText(), QByteArray());
+    }
+
+    void windowOpensOnTheScreen_data()
+    {
+        QTest::addColumn<QRect>("main");
+        QTest::newRow("main window at the top") << QRect(0, 0, 1024, 720);
+        QTest::newRow("main window past the bottom right") << QRect(900, 700, 1024, 720);
+        QTest::newRow("main window past the top left") << QRect(-600, -400, 800, 600);
+    }
+    void windowOpensOnTheScreen()
+    {
+        QFETCH(QRect, main);
+        AppFixture f;
+        f.main().setGeometry(main);
+        frmFTP *w = openFtp(f);
+        QVERIFY(w);
+        const QRect screen = w->screen()->availableGeometry();
+        QCOMPARE(screen.size(), QSize(1280, 1024));
+        QVERIFY2(screen.contains(w->frameGeometry()),
+                 qPrintable(u"%1,%2 %3x%4"_s.arg(w->frameGeometry().x())
+                                .arg(w->frameGeometry().y())
+                                .arg(w->frameGeometry().width())
+                                .arg(w->frameGeometry().height())));
     }
 
     void profileConnectBrowseAndChooseAgain()
@@ -564,5 +591,25 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestFtpWindows)
+int main(int argc, char **argv)
+{
+    // A screen of 1280 x 1024 instead of the offscreen platform's 800 x 600, so the placement
+    // of the windows can be checked against a screen they fit on.
+    QTemporaryDir config;
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && config.isValid()) {
+        QFile file(config.filePath(u"screens.json"_s));
+        if (file.open(QIODevice::WriteOnly)
+            && file.write(R"({"screens": [{"name": "big", "x": 0, "y": 0, "width": 1280,
+                "height": 1024, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                > 0) {
+            file.close();
+            qputenv("QT_QPA_PLATFORM",
+                    "offscreen:configfile=" + QFile::encodeName(file.fileName()));
+        }
+    }
+    QApplication app(argc, argv);
+    TestFtpWindows test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_ftpwindows.moc"
