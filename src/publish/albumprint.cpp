@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -57,6 +58,26 @@ QFont labelFont(const QString &family, double points)
 }
 
 } // namespace
+
+QList<QRect>
+topLines(const QFontMetrics &metrics, int sheetWidth, const QString &product, const QString &header)
+{
+    // The product line at (240, 0) and the header at 3960 as designed, moved right when the
+    // font at hand sets the product line wider; when the header would then run off the sheet
+    // it goes under the product line (the first frames start at 400).
+    constexpr int kMargin = 240;
+    constexpr int kGap = 240;
+    const int height = qMax(195, metrics.height());
+    const int productWidth = metrics.horizontalAdvance(product) + 2;
+    const QRect productRect(kMargin, 0, qMax(3405, productWidth), height);
+    const int headerLeft = qMax(3960, kMargin + productWidth + kGap);
+    const int headerWidth = metrics.horizontalAdvance(header) + 2;
+    if (headerLeft + headerWidth <= sheetWidth - kMargin) {
+        return {productRect, QRect(headerLeft, 0, qMax(3300, headerWidth), height)};
+    }
+    const int below = qMin(height, kFirstFrame.y() - height);
+    return {productRect, QRect(kMargin, below, sheetWidth - 2 * kMargin, height)};
+}
 
 QSize paperTwips(Orientation orientation)
 {
@@ -182,7 +203,6 @@ Result<void> SheetPrinter::PrintPictureBoxThumbNails(const QString &albumPath,
     if (currentAlbumPath.trimmed().isEmpty()) {
         currentAlbumPath = fallbackCaption;
     }
-    m_albumPath = albumPath;
     LayoutPrintThumbnails(currentAlbumPath);
     m_painter = nullptr;
     if (!painter.end()) {
@@ -212,18 +232,15 @@ void SheetPrinter::LayoutPrintThumbnails(const QString &folder)
                       cellAt(at)});
         }
         const bool last = p == pages.size() - 1;
-        if (!last) {
-            // A full sheet: from the third one on it waits first. Every sheet stays in this one
-            // job, so a printer that writes files keeps the sheets printed before.
-            if (pageBreaks > 1) {
-                pause();
-            }
-            printSheet(photos, headerCaption() + u' ' + folder);
-            ++pageBreaks;
-        } else {
+        // A full sheet: from the third one on it waits first; the last one always does. Every
+        // sheet stays in this one job, so a printer that writes files keeps the sheets printed
+        // before. Every sheet names the album its photos come from.
+        if (last || pageBreaks > 1) {
             pause();
-            // The last sheet names the album asked for (blank when the window's path was used up).
-            printSheet(photos, headerCaption() + u' ' + m_albumPath);
+        }
+        printSheet(photos, headerCaption() + u' ' + folder);
+        if (!last) {
+            ++pageBreaks;
         }
     }
 }
@@ -239,12 +256,12 @@ void SheetPrinter::printSheet(const QList<Photo> &photos, const QString &header)
     ++m_pages;
     painter.setPen(Qt::black);
     painter.setFont(labelFont(QStringLiteral("Verdana"), 8.25));
-    painter.drawText(QRect(240, 0, 3405, 195),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
-                     productLine());
-    painter.drawText(QRect(3960, 0, 3300, 195),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
-                     header);
+    const QList<QRect> top =
+        topLines(painter.fontMetrics(), paperTwips(m_orientation).width(), productLine(), header);
+    painter.drawText(top[0], Qt::AlignLeft | Qt::AlignVCenter, productLine());
+    painter.drawText(top[1],
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     painter.fontMetrics().elidedText(header, Qt::ElideMiddle, top[1].width()));
 
     // Decode this sheet's pictures at their printed size on the pool, draw them in order.
     const std::function<QImage(int)> decode = [&photos](int i) {

@@ -11,6 +11,7 @@
 
 class ImageMan;
 class Pauses;
+class QFontMetrics;
 class QPagedPaintDevice;
 class QPainter;
 
@@ -46,6 +47,15 @@ Cell cellAt(QPoint frameTopLeft);
 /// edge, a sheet where the next row would pass the bottom. Portrait holds 42, landscape 40.
 QList<QList<QPoint>> framePages(int count, QSize sheet);
 
+/// Where the product line and the header go at the top of a sheet sheetWidth twips wide, for
+/// the font metrics at hand (in twips): the product line from (240, 0), the header from 3960 on
+/// the same line, or further right so the two never touch; under the product line when it does
+/// not fit beside it (and then elided in the middle to the sheet's width).
+QList<QRect> topLines(const QFontMetrics &metrics,
+                      int sheetWidth,
+                      const QString &product,
+                      const QString &header);
+
 /// "PHOTO THUMBNAIL PRINT FOR ALBUM"
 QString headerCaption();
 /// "Glimmerbook  @  " + the vendor's web address.
@@ -70,11 +80,10 @@ public:
 
     /// Prints every photo of the album. currentAlbumPath is the album shown: when blank it
     /// becomes albumPath, and when still blank fallbackCaption (the album window's caption).
-    /// The album listed is currentAlbumPath; the sheets printed before the last are headed with
-    /// it, the last one with albumPath. The last sheet, and every sheet from the third on, are
-    /// preceded by the print pause. Sheets after the first are new pages of the same job.
-    /// Failures are logged and returned; photos that cannot be decoded print an empty picture
-    /// area and are not failures.
+    /// The album listed is currentAlbumPath, and every sheet is headed with it. The last sheet, and
+    /// every sheet from the third on, are preceded by the print pause. Sheets after the first are
+    /// new pages of the same job. Failures are logged and returned; photos that cannot be decoded
+    /// print an empty picture area and are not failures.
     Result<void> PrintPictureBoxThumbNails(const QString &albumPath,
                                            QString &currentAlbumPath,
                                            const QString &fallbackCaption = {});
@@ -96,7 +105,6 @@ private:
     Orientation m_orientation;
     Pauses *m_pauses;
     ErrorLog m_log;
-    QString m_albumPath;
     QPainter *m_painter = nullptr;
     int m_pages = 0;
     int m_workers = 0;

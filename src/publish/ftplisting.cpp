@@ -2,6 +2,8 @@
 
 #include <QList>
 
+#include "filename.h"
+
 namespace {
 
 void addLine(QString &out, const QString &name, bool folder)
@@ -38,7 +40,7 @@ QString renderMlsdListing(const QByteArray &data)
             continue;
         }
         const QByteArray facts = line.left(blank).toLower();
-        const QString name = QString::fromUtf8(line.mid(blank + 1));
+        const QString name = FileName::fromBytes(line.mid(blank + 1));
         if (facts.contains("type=cdir") || facts.contains("type=pdir")) {
             continue;
         }
@@ -51,7 +53,7 @@ QString renderListListing(const QByteArray &data)
 {
     QString out;
     for (const QByteArray &line : lines(data)) {
-        const QString text = QString::fromUtf8(line);
+        const QString text = FileName::fromBytes(line);
         const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (words.size() >= 4
             && words[2].compare(QLatin1String("<DIR>"), Qt::CaseInsensitive) == 0) {

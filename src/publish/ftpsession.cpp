@@ -278,6 +278,7 @@ void FtpSession::ConnectToHostComputer(const QString &user,
     if (const int seconds = qEnvironmentVariableIntValue("GLIMMERBOOK_FTP_TIMEOUT"); seconds > 0) {
         settings.timeoutSeconds = seconds;
     }
+    settings.commandLimitSeconds = 3 * settings.timeoutSeconds;
     m_inet.setSettings(settings);
     LastCommand = QStringLiteral("PWD");
     RemoteHomeFolder.clear();

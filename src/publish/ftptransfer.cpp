@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QSet>
+
 #include "filename.h"
 #include "joinpath.h"
 #include "safefile.h"
@@ -42,6 +44,38 @@ void reportFailure(FtpSession &session,
     session.errorLog().ftpError(handler, failure);
     session.addLine(QStringLiteral("Transfer Failed --> ") + name + QStringLiteral(" : ")
                     + failure.description);
+}
+
+/// The name in lower case, its bytes that are not UTF-8 (lone surrogates U+DC80..U+DCFF, see
+/// FileName) left as they are: QString::toLower would make each of them U+FFFD.
+QString lowerKeepingRawBytes(const QString &name)
+{
+    QString out;
+    QString text;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        const bool pairLow = c.isLowSurrogate() && i > 0 && name[i - 1].isHighSurrogate();
+        if (c.isLowSurrogate() && !pairLow) {
+            out += text.toLower();
+            text.clear();
+            out += c;
+        } else {
+            text += c;
+        }
+    }
+    return out + text.toLower();
+}
+
+/// A file of a batch that is not sent: a log line for the user, a line in the error log, and
+/// the batch goes on.
+void refuse(FtpSession &session, const QString &handler, const QString &name, const QString &why)
+{
+    session.errorLog().ftpError(handler,
+                                Failure{FailureNumber::PathFileAccessError,
+                                        QStringLiteral("Not sent: ") + FileName::display(name)
+                                            + QStringLiteral(": ") + why});
+    session.addLine(QStringLiteral("Transfer Refused --> ") + FileName::display(name)
+                    + QStringLiteral(" : ") + why);
 }
 
 Failure serverFailure(FtpSession &session)
@@ -131,9 +165,32 @@ void cmdSend(FtpSession &session,
         return;
     }
     BusyWindow busy(hooks);
+    // The server's names of this batch by their bytes: two local names that give one remote
+    // name ("A.jpg" and "a.jpg") never both go to it.
+    QSet<QByteArray> sent;
     for (QString name : names) {
-        if (name.contains(QLatin1Char(' '))) {
-            const QString renamed = QString(name).replace(QLatin1Char(' '), QLatin1Char('_'));
+        const QString renamed = QString(name).replace(QLatin1Char(' '), QLatin1Char('_'));
+        // The remote name is the local name's bytes in lower case; bytes that are not UTF-8
+        // stay as they are, and go only to a server that takes names as bytes.
+        const QString remote = lowerKeepingRawBytes(renamed);
+        const QByteArray remoteBytes = FileName::toBytes(remote);
+        if (FileName::hasRawBytes(remote) && session.transfer().namesAreUtf8()) {
+            refuse(session,
+                   handler,
+                   name,
+                   QStringLiteral("the server takes only UTF-8 names, and this name is not "
+                                  "UTF-8"));
+            continue;
+        }
+        if (sent.contains(remoteBytes)) {
+            refuse(session,
+                   handler,
+                   name,
+                   QStringLiteral("another file of this batch was sent as ")
+                       + FileName::display(remote));
+            continue;
+        }
+        if (renamed != name) {
             // moveFile never replaces: an existing "My_Photo.jpg" stops the batch instead of
             // being overwritten by "My Photo.jpg".
             const Result<void> moved =
@@ -147,7 +204,8 @@ void cmdSend(FtpSession &session,
         }
         busy.show();
         const int errorsBefore = session.errorCount();
-        session.send({InetOperation::Kind::Put, joinPath(localFolder, name), name.toLower()});
+        sent.insert(remoteBytes);
+        session.send({InetOperation::Kind::Put, joinPath(localFolder, name), remote});
         session.waitUntilIdle();
         if (session.errorCount() != errorsBefore) {
             reportFailure(session, handler, name, serverFailure(session));

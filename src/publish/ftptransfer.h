@@ -34,8 +34,10 @@ void cmdGet(FtpSession &session,
 
 /// Upload of the named files of localFolder into the current remote folder, in the given order.
 /// A name with blanks is first renamed locally to the name with "_" (never over an existing
-/// file); the server gets the name in lower case. A failed transfer stops the batch and is
-/// reported in the session's log and the error log. After the batch the remote list is read again.
+/// file); the server gets the name's bytes in lower case. A file is refused, logged and skipped
+/// when its name is not UTF-8 and the server takes only UTF-8 names, or when another file of the
+/// batch already went to the same remote name. A failed transfer stops the batch and is reported
+/// in the session's log and the error log. After the batch the remote list is read again.
 void cmdSend(FtpSession &session,
              const QStringList &names,
              const QString &localFolder,

@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 
+#include "filename.h"
 #include "inetworker.h"
 
 QString InetOperation::text() const
@@ -91,10 +92,14 @@ void InetTransfer::onReport(quint64 generation,
                             const QString &info,
                             const QByteArray &data,
                             bool encrypted,
+                            bool utf8Names,
                             bool final)
 {
     if (final && m_pending > 0) {
         --m_pending;
+    }
+    if (generation == *m_generation) {
+        m_utf8Names = utf8Names;
     }
     if (generation == *m_generation && state != 0) {
         deliver(state, code, info, data, encrypted);
@@ -115,13 +120,15 @@ void InetTransfer::deliver(int state,
         m_responseCode = code;
         m_responseInfo = info;
     } else if (state == 12) {
-        m_reply = QString::fromUtf8(data);
+        m_reply = FileName::fromBytes(data); // names that are not UTF-8 keep their bytes
         m_replyRead = 0;
     }
     Q_EMIT StateChanged(state);
 }
 
-bool InetTransfer::askCertificate(const QString &host, const QString &fingerprint)
+bool InetTransfer::askCertificate(const QString &host,
+                                  const QString &fingerprint,
+                                  const QString &previous)
 {
-    return m_question ? m_question(host, fingerprint) : false;
+    return m_question ? m_question(host, fingerprint, previous) : false;
 }

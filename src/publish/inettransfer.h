@@ -18,6 +18,10 @@ struct InetSettings
     QString password;
     /// Connect and reply time-out: a server that stops answering ends the command with an error.
     int timeoutSeconds = 20;
+    /// Every command's overall limit: a command still running after this many seconds, plus
+    /// one second for each InetWorker::kMinimumRate bytes it moved, is stopped (a server that
+    /// sends a byte now and then never holds the session for ever).
+    int commandLimitSeconds = 60;
     /// Refuse to log in unless the control connection can be encrypted (AUTH TLS).
     bool requireEncryption = false;
     /// Owner-only file of self-signed certificates the user accepted, one host per line.
@@ -50,10 +54,12 @@ class InetTransfer : public QObject
 {
     Q_OBJECT
 public:
-    /// Asked once for an unknown self-signed certificate, on the caller's thread: true accepts
-    /// the fingerprint (SHA-256 of the certificate) and remembers it for the host.
-    using CertificateQuestion =
-        std::function<bool(const QString &host, const QString &fingerprint)>;
+    /// Asked once for a certificate no authority vouches for, on the caller's thread: true
+    /// accepts the fingerprint (SHA-256 of the certificate) and remembers it for the host.
+    /// previous is the fingerprint accepted for the host before when the server now shows
+    /// another certificate (a renewed one), else "".
+    using CertificateQuestion = std::function<
+        bool(const QString &host, const QString &fingerprint, const QString &previous)>;
 
     explicit InetTransfer(QObject *parent = nullptr);
     ~InetTransfer() override;
@@ -77,6 +83,9 @@ public:
     QString ResponseInfo() const { return m_responseInfo; }
     /// Whether the control connection of the last command was encrypted.
     bool encrypted() const { return m_encrypted; }
+    /// Whether the server takes path names as UTF-8 only (its FEAT reply names UTF8, or no login
+    /// told otherwise yet): a name whose bytes are not UTF-8 cannot be given to it unchanged.
+    bool namesAreUtf8() const { return m_utf8Names; }
 
 Q_SIGNALS:
     void StateChanged(int state);
@@ -90,9 +99,10 @@ private:
                   const QString &info,
                   const QByteArray &data,
                   bool encrypted,
+                  bool utf8Names,
                   bool final);
     void deliver(int state, long code, const QString &info, const QByteArray &data, bool encrypted);
-    bool askCertificate(const QString &host, const QString &fingerprint);
+    bool askCertificate(const QString &host, const QString &fingerprint, const QString &previous);
 
     QThread m_thread;
     InetWorker *m_worker = nullptr;
@@ -104,4 +114,5 @@ private:
     QString m_reply;
     qsizetype m_replyRead = 0;
     bool m_encrypted = false;
+    bool m_utf8Names = true;
 };

@@ -1,7 +1,11 @@
 #include "inetworker.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <unistd.h>
 
 #include <QMetaObject>
 #include <QUrl>
@@ -79,6 +83,28 @@ bool connectionLost(CURLcode code)
 
 } // namespace
 
+int InetWorker::onTrace(CURL *, curl_infotype type, char *data, size_t size, void *)
+{
+    const char *prefix = type == CURLINFO_TEXT ? "* "
+        : type == CURLINFO_HEADER_IN           ? "< "
+        : type == CURLINFO_HEADER_OUT          ? "> "
+                                               : nullptr;
+    if (!prefix) {
+        return 0; // the data itself is not traced
+    }
+    for (QByteArray line : QByteArray(data, qsizetype(size)).split('\n')) {
+        line = line.trimmed();
+        if (line.isEmpty()) {
+            continue;
+        }
+        if (type == CURLINFO_HEADER_OUT && line.left(5).toUpper() == "PASS ") {
+            line = "PASS ********";
+        }
+        qInfo("%s%s", prefix, line.constData());
+    }
+    return 0;
+}
+
 InetWorker::InetWorker(InetTransfer *owner, std::shared_ptr<std::atomic<quint64>> generation)
     : m_owner(owner)
     , m_generation(std::move(generation))
@@ -102,15 +128,16 @@ QByteArray InetWorker::url(const QString &folder, const QString &name) const
     QByteArray u = "ftp://" + ace + ':' + QByteArray::number(m_settings.port) + '/';
     if (!folder.isEmpty()) {
         // "%2F" makes the folder absolute; each part is escaped so blanks, "#" and ";" are names.
+        // Names go by their bytes, so one that is not UTF-8 reaches the server unchanged.
         const QStringList parts = folder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
         if (folder.startsWith(QLatin1Char('/'))) {
             u += parts.isEmpty() ? QByteArray("%2F/") : QByteArray("%2F");
         }
         for (const QString &part : parts) {
-            u += QUrl::toPercentEncoding(part) + '/';
+            u += FileName::toBytes(part).toPercentEncoding() + '/';
         }
     }
-    return u + QUrl::toPercentEncoding(name);
+    return u + FileName::toBytes(name).toPercentEncoding();
 }
 
 CURLcode InetWorker::performOnMulti(CURL *h)
@@ -157,13 +184,20 @@ InetWorker::Outcome InetWorker::perform(quint64 generation,
     m_replyLines.clear();
     m_error[0] = 0;
     m_running = generation;
+    m_overLimit = false;
+    m_listingTooLarge = false;
+    m_commandClock.start();
     const QByteArray user = m_settings.user.toUtf8();
     const QByteArray password = m_settings.password.toUtf8();
     curl_easy_setopt(h, CURLOPT_URL, address.constData());
     curl_easy_setopt(h, CURLOPT_USERNAME, user.constData());
     curl_easy_setopt(h, CURLOPT_PASSWORD, password.constData());
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_VERBOSE, long(qEnvironmentVariableIsSet("GLIMMERBOOK_FTP_TRACE")));
+    const bool trace = qEnvironmentVariableIsSet("GLIMMERBOOK_FTP_TRACE");
+    curl_easy_setopt(h, CURLOPT_VERBOSE, long(trace));
+    if (trace) {
+        curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &InetWorker::onTrace);
+    }
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, m_error);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, long(m_settings.timeoutSeconds));
     curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(m_settings.timeoutSeconds));
@@ -177,7 +211,7 @@ InetWorker::Outcome InetWorker::perform(quint64 generation,
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &InetWorker::onProgress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &InetWorker::onData);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &outcome.data);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &outcome);
     // Encrypted whenever the server offers it; required when the profile says so.
     curl_easy_setopt(h,
                      CURLOPT_USE_SSL,
@@ -199,12 +233,16 @@ InetWorker::Outcome InetWorker::perform(quint64 generation,
     t_peerCertificate.clear();
     t_peerKey.clear();
     outcome.code = performOnMulti(h);
+    m_listingTooLarge = outcome.overflowed;
     curl_slist_free_all(quote);
     if (fresh) {
         m_mlsd = false;
         m_encrypted = false;
+        m_utf8Names = false;
         for (const QString &line : std::as_const(m_replyLines)) {
             m_mlsd = m_mlsd || line.startsWith(QLatin1String("MLST"), Qt::CaseInsensitive);
+            m_utf8Names =
+                m_utf8Names || line.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0;
             m_encrypted = m_encrypted || line.startsWith(QLatin1String("234"));
         }
     }
@@ -216,7 +254,23 @@ void InetWorker::fail(quint64 generation, CURLcode code)
     long server = 0;
     curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &server);
     QString info;
-    if (server >= 400 && !m_replyLines.isEmpty()) {
+    if (m_overLimit) {
+        info = QStringLiteral("The server took longer than %1 seconds over this command; it was "
+                              "stopped")
+                   .arg(m_settings.commandLimitSeconds);
+        code = CURLE_OPERATION_TIMEDOUT;
+        server = long(code);
+    } else if (m_listingTooLarge) {
+        info = QStringLiteral("The folder's listing is larger than %1 MiB; it was not read")
+                   .arg(kListingCap / (1024 * 1024));
+        code = CURLE_OPERATION_TIMEDOUT; // the half-read connection is not used again
+        server = long(CURLE_WRITE_ERROR);
+    } else if (code == CURLE_USE_SSL_FAILED) {
+        // The server answered AUTH with a refusal: say what that means, not its raw reply.
+        info = QStringLiteral("The server offers no encryption, and this site requires an "
+                              "encrypted session");
+        server = long(code);
+    } else if (server >= 400 && !m_replyLines.isEmpty()) {
         info = m_replyLines.last().mid(4);
     } else {
         info = QString::fromUtf8(m_error[0] ? m_error : curl_easy_strerror(code));
@@ -286,21 +340,28 @@ void InetWorker::execute(quint64 generation, const InetOperation &op)
         });
         break;
     case Kind::Get:
-        file.setFileName(op.second);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        // Opened by its bytes (a remote name that is not UTF-8 keeps them), owner-only, never
+        // through a link.
+        if (const int fd = ::open(FileName::toBytes(op.second).constData(),
+                                  O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                                  0600);
+            fd < 0 || !file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+            const QString why = QString::fromLocal8Bit(strerror(errno));
+            if (fd >= 0) {
+                ::close(fd);
+            }
             if (current(generation)) {
-                post(generation, 11, 75, file.errorString(), {}, m_encrypted);
+                post(generation, 11, 75, why, {}, m_encrypted);
             }
             return;
         }
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         outcome = perform(generation, url(target, op.first), [&file](CURL *h) {
             curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &InetWorker::onFileData);
             curl_easy_setopt(h, CURLOPT_WRITEDATA, &file);
         });
         file.close();
         if (outcome.code != CURLE_OK) {
-            file.remove(); // a failed download leaves no temporary file
+            (void)FileName::remove(op.second); // a failed download leaves no temporary file
         }
         break;
     case Kind::Put:
@@ -323,17 +384,24 @@ void InetWorker::execute(quint64 generation, const InetOperation &op)
     }
     curl_slist_free_all(pwdAfter);
 
-    if (outcome.code == CURLE_PEER_FAILED_VERIFICATION && !t_peerKey.isEmpty()
+    const bool unknown = outcome.code == CURLE_PEER_FAILED_VERIFICATION;
+    const bool renewed = outcome.code == CURLE_SSL_PINNEDPUBKEYNOTMATCH;
+    if ((unknown || renewed) && !m_retrying && !t_peerKey.isEmpty()
         && !m_settings.knownCertificatesPath.isEmpty()) {
-        // An unknown certificate: the password was not sent. Ask the user once; an accepted
-        // certificate is remembered by its key and the command runs again pinned to it.
+        // An unknown certificate, or another one than the server showed when the user accepted
+        // it (renewed): the password was not sent. Ask the user once, showing both fingerprints
+        // for a renewed one; an accepted certificate is remembered by its key (replacing the
+        // earlier one) and the command runs again pinned to it.
         const QString fingerprint = KnownCertificates::fingerprintOf(t_peerCertificate);
         const QString pin = KnownCertificates::pinOf(t_peerKey);
+        const QString previous = renewed
+            ? KnownCertificates::rememberedFingerprint(m_settings.knownCertificatesPath, m_hostPort)
+            : QString();
         bool accepted = false;
         QMetaObject::invokeMethod(
             m_owner,
-            [this, hostPort = m_hostPort, fingerprint] {
-                return m_owner->askCertificate(hostPort, fingerprint);
+            [this, hostPort = m_hostPort, fingerprint, previous] {
+                return m_owner->askCertificate(hostPort, fingerprint, previous);
             },
             Qt::BlockingQueuedConnection,
             &accepted);
@@ -370,8 +438,8 @@ void InetWorker::execute(quint64 generation, const InetOperation &op)
             reply = m_cwd.toUtf8();
         }
     } else if (op.kind == Kind::Dir) {
-        reply =
-            (m_mlsd ? renderMlsdListing(outcome.data) : renderListListing(outcome.data)).toUtf8();
+        reply = FileName::toBytes(m_mlsd ? renderMlsdListing(outcome.data)
+                                         : renderListListing(outcome.data));
     }
     if (current(generation)) {
         post(generation, 12, 0, {}, reply, m_encrypted);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
 #include <QString>
@@ -22,6 +23,11 @@ class InetWorker : public QObject
 {
     Q_OBJECT
 public:
+    /// A listing larger than this is not read to its end: the command fails.
+    static constexpr qsizetype kListingCap = 16 * 1024 * 1024;
+    /// The slowest transfer a command's overall limit allows for, in bytes a second.
+    static constexpr qint64 kMinimumRate = 4096;
+
     InetWorker(InetTransfer *owner, std::shared_ptr<std::atomic<quint64>> generation);
     ~InetWorker() override { closeHandle(); }
 
@@ -44,7 +50,7 @@ public:
             m_held->final = true;
             emitHeld();
         } else {
-            Q_EMIT report(generation, 0, 0, {}, {}, m_encrypted, true);
+            Q_EMIT report(generation, 0, 0, {}, {}, m_encrypted, m_utf8Names, true);
         }
     }
 
@@ -55,6 +61,7 @@ Q_SIGNALS:
                 const QString &info,
                 const QByteArray &data,
                 bool encrypted,
+                bool utf8Names,
                 bool final);
 
 private:
@@ -62,6 +69,9 @@ private:
     {
         CURLcode code = CURLE_OK;
         QByteArray data;
+        /// The data stop being taken beyond this size (the write then fails).
+        qsizetype cap = kListingCap;
+        bool overflowed = false;
     };
 
     struct Held
@@ -72,6 +82,7 @@ private:
         QString info;
         QByteArray data;
         bool encrypted;
+        bool utf8Names;
         bool final = false;
     };
     void execute(quint64 generation, const InetOperation &op);
@@ -86,7 +97,7 @@ private:
         if (m_held) {
             emitHeld();
         }
-        m_held = Held{generation, state, code, info, data, encrypted};
+        m_held = Held{generation, state, code, info, data, encrypted, m_utf8Names};
     }
     void emitHeld()
     {
@@ -96,6 +107,7 @@ private:
                       m_held->info,
                       m_held->data,
                       m_held->encrypted,
+                      m_held->utf8Names,
                       m_held->final);
         m_held.reset();
     }
@@ -130,9 +142,18 @@ private:
     }
     static size_t onData(char *data, size_t size, size_t count, void *target)
     {
-        static_cast<QByteArray *>(target)->append(data, qsizetype(size * count));
+        auto *outcome = static_cast<Outcome *>(target);
+        const qsizetype bytes = qsizetype(size * count);
+        if (outcome->data.size() + bytes > outcome->cap) {
+            outcome->overflowed = true;
+            return 0; // ends the transfer with a write error
+        }
+        outcome->data.append(data, bytes);
         return size * count;
     }
+    /// The trace of GLIMMERBOOK_FTP_TRACE: the conversation with the server, the password
+    /// masked.
+    static int onTrace(CURL *, curl_infotype type, char *data, size_t size, void *);
     static size_t onFileData(char *data, size_t size, size_t count, void *target)
     {
         return size_t(static_cast<QFile *>(target)->write(data, qint64(size * count)));
@@ -142,10 +163,21 @@ private:
         const qint64 got = static_cast<QFile *>(source)->read(buffer, qint64(size * count));
         return got < 0 ? CURL_READFUNC_ABORT : size_t(got);
     }
-    static int onProgress(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+    static int
+    onProgress(void *self, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded)
     {
         auto *w = static_cast<InetWorker *>(self);
-        return w->current(w->m_running) ? 0 : 1;
+        if (!w->current(w->m_running)) {
+            return 1;
+        }
+        const qint64 moved = qint64(downloaded) + qint64(uploaded);
+        const qint64 allowedMs =
+            qint64(w->m_settings.commandLimitSeconds) * 1000 + moved * 1000 / kMinimumRate;
+        if (w->m_commandClock.elapsed() > allowedMs) {
+            w->m_overLimit = true;
+            return 1;
+        }
+        return 0;
     }
 
     InetTransfer *m_owner;
@@ -163,9 +195,18 @@ private:
     bool m_retrying = false;
     bool m_encrypted = false;
     bool m_mlsd = false;
+    /// The server's FEAT names UTF8: it takes path names as UTF-8 only. Assumed until a login
+    /// says otherwise.
+    bool m_utf8Names = true;
     /// The server's current folder as its last PWD reply gave it; "" before the first.
     QString m_cwd;
     QStringList m_replyLines;
     quint64 m_running = 0;
+    /// Runs from the start of each command, for its overall limit.
+    QElapsedTimer m_commandClock;
+    /// The running command was stopped at its overall limit.
+    bool m_overLimit = false;
+    /// The running command's listing passed kListingCap.
+    bool m_listingTooLarge = false;
     char m_error[CURL_ERROR_SIZE] = {};
 };

@@ -21,7 +21,10 @@ QString pinOf(const QByteArray &spki)
                QCryptographicHash::hash(spki, QCryptographicHash::Sha256).toBase64());
 }
 
-QString rememberedPin(const QString &knownPath, const QString &hostPort)
+namespace {
+
+/// The fields of hostPort's line ("host:port pin fingerprint"), or nothing.
+QList<QByteArray> rememberedLine(const QString &knownPath, const QString &hostPort)
 {
     QFile file;
     if (!FileName::open(file, knownPath)) {
@@ -30,10 +33,22 @@ QString rememberedPin(const QString &knownPath, const QString &hostPort)
     while (!file.atEnd()) {
         const QList<QByteArray> parts = file.readLine().trimmed().split(' ');
         if (parts.size() >= 2 && QString::fromUtf8(parts[0]) == hostPort) {
-            return QString::fromLatin1(parts[1]);
+            return parts;
         }
     }
     return {};
+}
+
+} // namespace
+
+QString rememberedPin(const QString &knownPath, const QString &hostPort)
+{
+    return QString::fromLatin1(rememberedLine(knownPath, hostPort).value(1));
+}
+
+QString rememberedFingerprint(const QString &knownPath, const QString &hostPort)
+{
+    return QString::fromLatin1(rememberedLine(knownPath, hostPort).value(2));
 }
 
 Result<void> remember(const QString &knownPath,
@@ -41,7 +56,14 @@ Result<void> remember(const QString &knownPath,
                       const QString &pin,
                       const QString &fingerprint)
 {
-    QByteArray text = FileName::readAll(knownPath).valueOr(QByteArray());
+    QByteArray text;
+    const QByteArray old = FileName::readAll(knownPath).valueOr(QByteArray());
+    for (const QByteArray &line : old.split('\n')) {
+        const QByteArray host = line.trimmed().split(' ').value(0);
+        if (!line.trimmed().isEmpty() && QString::fromUtf8(host) != hostPort) {
+            text += line + '\n';
+        }
+    }
     text += hostPort.toUtf8() + ' ' + pin.toLatin1() + ' ' + fingerprint.toLatin1() + '\n';
     return writeOwnerOnly(knownPath, text);
 }

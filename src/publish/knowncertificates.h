@@ -15,7 +15,10 @@ QString fingerprintOf(const QByteArray &der);
 QString pinOf(const QByteArray &spki);
 /// The pin accepted earlier for hostPort, else "".
 QString rememberedPin(const QString &knownPath, const QString &hostPort);
-/// Adds hostPort's accepted certificate to the file, rewritten whole and owner-only.
+/// The fingerprint of the certificate accepted earlier for hostPort, else "".
+QString rememberedFingerprint(const QString &knownPath, const QString &hostPort);
+/// Makes this certificate hostPort's accepted one (replacing one accepted before), the file
+/// rewritten whole and owner-only.
 Result<void> remember(const QString &knownPath,
                       const QString &hostPort,
                       const QString &pin,

@@ -76,6 +76,25 @@ QString missingNameNotice()
     return QStringLiteral("\nEnter a Name for your Web Page and then continue.");
 }
 
+QString unusableNameNotice()
+{
+    return QStringLiteral("\nA Web Page name cannot hold \"/\" or control characters, or be "
+                          "\".\" or \"..\".\nEnter another Name for your Web Page and then "
+                          "continue.");
+}
+
+QString pageNameNotice(const QString &pageName)
+{
+    if (pageName.trimmed().isEmpty()) {
+        return missingNameNotice();
+    }
+    // The page and "left_" + page are files of the page folder: a separator would leave it.
+    if (!FileName::isPlainName(pageName)) {
+        return unusableNameNotice();
+    }
+    return {};
+}
+
 QString headerPreview(const QString &heading)
 {
     return heading.isEmpty() ? QStringLiteral("Header Frame Text") : heading;
@@ -117,7 +136,7 @@ QString webPageFolder(const QString &albumPath, const QDate &day)
 
 bool acceptWebPageForm(const WebPageForm &form, WebPageState &state)
 {
-    if (form.pageName.trimmed().isEmpty()) {
+    if (!WebPageTextUi::pageNameNotice(form.pageName).isEmpty()) {
         return false;
     }
     WebPageOptions &o = state.options;

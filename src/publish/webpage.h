@@ -62,6 +62,12 @@ namespace WebPageTextUi {
 QString noAlbumNotice();
 /// The notice when OK is pressed with an empty page name.
 QString missingNameNotice();
+/// The notice when OK is pressed with a page name that is no plain file name ("/", ".", "..",
+/// control characters).
+QString unusableNameNotice();
+/// The notice OK shows for a page name, or "" when the name can be used: blank after trimming
+/// gives missingNameNotice(), a name that is no plain file name unusableNameNotice().
+QString pageNameNotice(const QString &pageName);
 /// The heading preview's caption for a heading (the placeholder when it is empty).
 QString headerPreview(const QString &heading);
 /// The help button's caption and the window height in twips after a click on it, given its
@@ -101,8 +107,9 @@ struct WebPageForm
     bool backgroundTicked = false;
 };
 
-/// The options window's OK. With a page name blank after trimming nothing changes and the
-/// window shows WebPageTextUi::missingNameNotice() and stays open (returns false). Otherwise
+/// The options window's OK. With a page name that WebPageTextUi::pageNameNotice() refuses
+/// (blank, or not a plain file name) nothing changes and the window shows that notice and stays
+/// open (returns false), before any folder or file is made. Otherwise
 /// the heading, alignment, ticked numbers (an empty list text counts 0; unticked keeps 0) and,
 /// when ticked, the background colour from PickedColor are taken, WebPagePath becomes the
 /// untrimmed name + ".html", and the window closes (returns true).

@@ -14,6 +14,7 @@
 #include "pause.h"
 #include "pdfreader.h"
 #include "picturemaker.h"
+#include "startupvalues.h"
 
 using namespace AlbumPrint;
 using namespace PdfReader;
@@ -30,6 +31,8 @@ private Q_SLOTS:
     void fortyThreePhotosMakeTwoPortraitSheets();
     void fortyLandscapePhotosMakeOneSheet();
     void pausesBeforeTheLastSheetAndFromTheThird();
+    void productLineAndHeaderNeverTouch_data();
+    void productLineAndHeaderNeverTouch();
     void bestFitPlacesThePicture_data();
     void bestFitPlacesThePicture();
     void bestFitPhotoLiesInsideThePage();
@@ -172,11 +175,66 @@ void TestAlbumPrint::pausesBeforeTheLastSheetAndFromTheThird()
     QPdfWriter writer(pdf);
     SheetPrinter printer(writer, Orientation::Portrait, nullptr);
     printer.setWorkers(0);
-    // A stale album path is what is listed; the last sheet names the path asked for.
+    // The album path shown is what is listed, with no path asked for.
     QString current = folder;
     QVERIFY(printer.PrintPictureBoxThumbNails(QString(), current).ok());
     QCOMPARE(printer.pagesPrinted(), 4);
     QCOMPARE(printer.pausedBeforePages(), QList<int>({3, 4}));
+}
+
+void TestAlbumPrint::productLineAndHeaderNeverTouch_data()
+{
+    QTest::addColumn<bool>("portrait");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("portrait") << true << QStringLiteral("short");
+    QTest::newRow("landscape") << false << QStringLiteral("short");
+    QTest::newRow("portrait, long album path")
+        << true << QStringLiteral("a long album name that does not fit beside the product line");
+}
+
+void TestAlbumPrint::productLineAndHeaderNeverTouch()
+{
+    // Printed with the fonts the system has (the designed face is usually missing and a wider
+    // one stands in): the product line and the header are two separate runs of words.
+    QFETCH(bool, portrait);
+    QFETCH(QString, name);
+    const QString folder = album(name, 1);
+    const QString pdf = m_dir.filePath(name + QStringLiteral(".pdf"));
+    {
+        QPdfWriter writer(pdf);
+        SheetPrinter printer(writer,
+                             portrait ? Orientation::Portrait : Orientation::Landscape,
+                             nullptr);
+        QString current;
+        QVERIFY(printer.PrintPictureBoxThumbNails(folder, current).ok());
+    }
+    const QList<PdfWord> words = pdfWords(pdf, 1);
+    QList<QRectF> product;
+    QList<QRectF> header;
+    for (const PdfWord &word : words) {
+        if (word.text == u"Glimmerbook" || word.text == u"@" || word.text == vendorWebAddress()) {
+            product.append(word.box);
+        } else if (word.box.top() < 20) { // above the first frames (400 twips = 20 points)
+            header.append(word.box);
+        }
+    }
+    QCOMPARE(product.size(), 3);
+    QVERIFY2(std::any_of(words.cbegin(),
+                         words.cend(),
+                         [](const PdfWord &w) {
+                             return w.text == u"PHOTO";
+                         }),
+             "the header's first word stands alone");
+    QVERIFY(header.size() >= 5);
+    const QRectF sheet(0, 0, portrait ? 612 : 792, portrait ? 792 : 612);
+    for (const QRectF &p : std::as_const(product)) {
+        for (const QRectF &h : std::as_const(header)) {
+            QVERIFY2(!p.intersects(h.adjusted(-2, 0, 2, 0)), "the header touches the product line");
+        }
+    }
+    for (const QRectF &h : std::as_const(header)) {
+        QVERIFY(sheet.contains(h));
+    }
 }
 
 void TestAlbumPrint::bestFitPlacesThePicture_data()

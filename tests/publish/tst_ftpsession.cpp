@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -356,23 +357,71 @@ private Q_SLOTS:
         QCOMPARE(site.home.logText(), QByteArray());
     }
 
-    void nameThatIsNotUtf8ListsAndSends()
+    void namesThatAreNotUtf8NeverShareARemoteName_data()
     {
-        Site site;
+        QTest::addColumn<bool>("rawNames");
+        QTest::newRow("server takes names as bytes") << true;
+        QTest::newRow("server takes UTF-8 names only") << false;
+    }
+    void namesThatAreNotUtf8NeverShareARemoteName()
+    {
+        QFETCH(bool, rawNames);
+        FtpServer::Options options;
+        options.rawNames = rawNames;
+        Site site(options);
         QVERIFY2(site.start(), qPrintable(site.server->error()));
         const ByteNames::Sweeper sweeper(site.home.root());
         auto opened = site.openSession();
         FtpSession &session = *opened;
         const QString local = site.home.makeFolder(u"local"_s);
-        QVERIFY(ByteNames::write(FileName::toBytes(local) + "/caf\xe9.jpg", content(7, 300)));
+        const QByteArray folder = FileName::toBytes(local);
+        QVERIFY(ByteNames::write(folder + "/Nu\xff.JPG", content(7, 300)));
+        QVERIFY(ByteNames::write(folder + "/Nu\xfe.JPG", content(8, 400)));
+        QVERIFY(ByteNames::write(folder + "/Same.JPG", content(9, 500)));
+        QVERIFY(ByteNames::write(folder + "/same.jpg", content(10, 600)));
         session.PopulateLocalList(local);
-        QCOMPARE(session.localRows.size(), 1);
-        const LocalRow row = session.localRows[0];
-        QCOMPARE(FileName::toBytes(row.name), QByteArray("caf\xe9.jpg"));
-        QCOMPARE(row.size, u"300"_s);
-        cmdSend(session, {row.name}, local, {});
-        QCOMPARE(session.logLines.count(u"TRANSFERRED --> "_s + row.name), 1);
-        QCOMPARE(site.home.logText(), QByteArray());
+        QCOMPARE(session.localRows.size(), 4);
+        QStringList names;
+        for (const QByteArray &name : {QByteArray("Nu\xff.JPG"),
+                                       QByteArray("Nu\xfe.JPG"),
+                                       QByteArray("Same.JPG"),
+                                       QByteArray("same.jpg")}) {
+            names.append(FileName::fromBytes(name));
+        }
+        cmdSend(session, names, local, {});
+
+        const QByteArray root = FileName::toBytes(site.root);
+        QList<QByteArray> expected{"A.jpg", "b.jpg", "pics", "same.jpg", "www"};
+        if (rawNames) {
+            expected += {QByteArray("nu\xfe.jpg"), QByteArray("nu\xff.jpg")};
+            std::sort(expected.begin(), expected.end());
+            QCOMPARE(ByteNames::contentOf(root + "/nu\xff.jpg"), content(7, 300));
+            QCOMPARE(ByteNames::contentOf(root + "/nu\xfe.jpg"), content(8, 400));
+            QCOMPARE(session.logLines.count(u"TRANSFERRED --> "_s + names[0]), 1);
+            QCOMPARE(session.logLines.count(u"TRANSFERRED --> "_s + names[1]), 1);
+            // Listed by their bytes: two rows, and each comes back as itself.
+            const int row = rowOf(session, FileName::fromBytes("nu\xfe.jpg"));
+            QVERIFY(row > 0);
+            QVERIFY(rowOf(session, FileName::fromBytes("nu\xff.jpg")) > 0);
+            const QString fetched = site.home.makeFolder(u"fetched"_s);
+            cmdGet(session, {row}, fetched, {});
+            QCOMPARE(ByteNames::contentOf(FileName::toBytes(fetched) + "/nu\xfe.jpg"),
+                     content(8, 400));
+        } else {
+            for (const QString &name : names.mid(0, 2)) {
+                QVERIFY(!session.logLines.contains(u"TRANSFERRED --> "_s + name));
+                QVERIFY(session.logLines.contains(
+                    u"Transfer Refused --> Nu\ufffd.JPG : the server takes only UTF-8 names, "
+                    "and this name is not UTF-8"_s));
+            }
+            QVERIFY(site.home.logText().contains("Not sent: Nu\xef\xbf\xbd.JPG"));
+        }
+        QCOMPARE(ByteNames::namesIn(site.root), expected);
+        // "same.jpg" would land on the name "Same.JPG" was sent as: refused, the first one kept.
+        QCOMPARE(ByteNames::contentOf(root + "/same.jpg"), content(9, 500));
+        QVERIFY(session.logLines.contains(u"TRANSFERRED --> Same.JPG"_s));
+        QVERIFY(session.logLines.contains(
+            u"Transfer Refused --> same.jpg : another file of this batch was sent as same.jpg"_s));
     }
 
     void failedTransfersStopTheBatch()
@@ -445,10 +494,11 @@ private Q_SLOTS:
         QStringList questions;
         bool accept = false;
         FtpSession session(site.home.values(), ErrorLog(site.home.values().ErrorLogPath));
-        session.transfer().setCertificateQuestion([&](const QString &host, const QString &print) {
-            questions.append(host + u" "_s + print);
-            return accept;
-        });
+        session.transfer().setCertificateQuestion(
+            [&](const QString &host, const QString &print, const QString &) {
+                questions.append(host + u" "_s + print);
+                return accept;
+            });
         site.connect(session);
         QVERIFY(!session.FtpConnected);
         QCOMPARE(questions.size(), 1);
@@ -473,6 +523,63 @@ private Q_SLOTS:
         session.disconnectSession();
     }
 
+    void slowOrEndlessListingsAreStopped_data()
+    {
+        QTest::addColumn<int>("slow");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("a byte a second")
+            << int(FtpServer::Options::Slow::Drip)
+            << u"Communication error... 28:The server took longer than 9 seconds over this "
+               "command; it was stopped"_s;
+        QTest::newRow("a listing larger than the cap")
+            << int(FtpServer::Options::Slow::Flood)
+            << u"Communication error... 23:The folder's listing is larger than 16 MiB; it was "
+               "not read"_s;
+    }
+    void slowOrEndlessListingsAreStopped()
+    {
+        QFETCH(int, slow);
+        QFETCH(QString, line);
+        FtpServer::Options options;
+        options.slow = FtpServer::Options::Slow(slow);
+        options.floodMiB = 40;
+        Site site(options);
+        QVERIFY2(site.start(), qPrintable(site.server->error()));
+        FtpSession session(site.home.values(), ErrorLog(site.home.values().ErrorLogPath));
+        site.connect(session); // GLIMMERBOOK_FTP_TIMEOUT 3: each command ends within 9 seconds
+        QVERIFY(session.logLines.contains(u"Current Directory /"_s));
+        QCOMPARE(session.logLines.first(), line);
+        QVERIFY(session.remoteRows.isEmpty());
+        QVERIFY(!session.transfer().StillExecuting());
+    }
+
+    void traceMasksThePassword()
+    {
+        Site site;
+        QVERIFY2(site.start(), qPrintable(site.server->error()));
+        static QMutex mutex;
+        static QStringList traced;
+        traced.clear();
+        qputenv("GLIMMERBOOK_FTP_TRACE", "1");
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+                const QMutexLocker lock(&mutex);
+                traced.append(text);
+            });
+        {
+            auto session = site.openSession();
+            QVERIFY(session->FtpConnected);
+        }
+        qInstallMessageHandler(previous);
+        qunsetenv("GLIMMERBOOK_FTP_TRACE");
+        const QMutexLocker lock(&mutex);
+        QVERIFY(traced.contains(u"> USER tester"_s));
+        QVERIFY(traced.contains(u"> PASS ********"_s));
+        for (const QString &text : std::as_const(traced)) {
+            QVERIFY2(!text.contains(u"secret"_s), qPrintable(text));
+        }
+    }
+
     void plainServerRefusedWhenEncryptionRequired()
     {
         Site site;
@@ -480,7 +587,10 @@ private Q_SLOTS:
         FtpSession session(site.home.values(), ErrorLog(site.home.values().ErrorLogPath));
         site.connect(session, u"secret"_s, {}, true);
         QVERIFY(!session.FtpConnected);
-        QVERIFY(session.logLines.first().startsWith(u"Communication error... "_s));
+        // What the refusal means, not the server's raw answer to AUTH.
+        QCOMPARE(session.logLines.first(),
+                 u"Communication error... 64:The server offers no encryption, and this site "
+                 "requires an encrypted session"_s);
         QVERIFY(session.remoteRows.isEmpty());
     }
 };

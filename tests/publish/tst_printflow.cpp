@@ -6,16 +6,22 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
+#include <QTimer>
 #include <QTreeView>
 
 #include "appfixture.h"
 #include "appstate.h"
+#include "driventicker.h"
 #include "frmchildmain.h"
 #include "frmdirlistbox.h"
+#include "frmmsgbox.h"
 #include "mdimain.h"
+#include "pause.h"
 #include "pdfreader.h"
 #include "picturemaker.h"
 #include "program.h"
+#include "promptcontrols.h"
 
 using namespace Qt::StringLiterals;
 using namespace PdfReader;
@@ -75,6 +81,9 @@ class TestPrintFlow : public QObject
 
 private Q_SLOTS:
     void albumPageActivePrintsItsSheets();
+    void printingAgainNamesTheAlbumOnEverySheet_data();
+    void printingAgainNamesTheAlbumOnEverySheet();
+    void printingNoticeOffersCancelOnly();
     void cancelledDialogsPrintNothing_data();
     void cancelledDialogsPrintNothing();
     void noWindowAsksForTheAlbum();
@@ -111,6 +120,80 @@ void TestPrintFlow::albumPageActivePrintsItsSheets()
     QCOMPARE(pdfText(pdf, 1).count(u".jpg"_s), 42);
     QCOMPARE(pdfText(pdf, 2).count(u".jpg"_s), 1);
     QCOMPARE(page->Tag, QString()); // the album path is used up by the print
+}
+
+void TestPrintFlow::printingAgainNamesTheAlbumOnEverySheet_data()
+{
+    QTest::addColumn<bool>("printedBefore");
+    QTest::newRow("printed before") << true;
+    QTest::newRow("page set-up cancelled before") << false;
+}
+
+void TestPrintFlow::printingAgainNamesTheAlbumOnEverySheet()
+{
+    QFETCH(bool, printedBefore);
+    AppFixture f;
+    f.program().pauses().setEnabled(false);
+    const QString album = makeAlbum(f, u"Again #2"_s, 43);
+    QVERIFY(!album.isEmpty());
+    QVERIFY(openFolderPage(f, album));
+    if (printedBefore) {
+        answerPrintingTo(f, f.home.root() + u"/first.pdf"_s);
+    } else {
+        f.dialogs.answerPageSetup(false);
+    }
+    QVERIFY(f.run(MainCommand::Print));
+
+    const QString pdf = f.home.root() + u"/again.pdf"_s;
+    answerPrintingTo(f, pdf);
+    QVERIFY(f.run(MainCommand::Print));
+    QCOMPARE(pdfPages(pdf), 2);
+    for (int sheet = 1; sheet <= 2; ++sheet) {
+        QVERIFY2(pdfText(pdf, sheet).contains(u"/Again #2"_s), qPrintable(pdfText(pdf, sheet)));
+    }
+}
+
+void TestPrintFlow::printingNoticeOffersCancelOnly()
+{
+    AppFixture f;
+    // The print pause serves events at once, so the notice can be looked at while it shows.
+    f.program().pauses() = Pauses(DrivenTicker::factory(nullptr));
+    const QString album = makeAlbum(f, u"notice"_s, 2);
+    QVERIFY(openFolderPage(f, album));
+    const QString pdf = f.home.root() + u"/notice.pdf"_s;
+    f.dialogs.answerPageSetup(true);
+    bool seen = false;
+    bool okShown = true;
+    bool cancelShown = false;
+    bool centred = false;
+    QString text;
+    f.dialogs.answerPrint(true, [&](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        QTimer::singleShot(0, [&] {
+            const frmMsgBox *box = f.program().msgBox.loaded();
+            if (!box || !box->isVisible()) {
+                return;
+            }
+            seen = true;
+            okShown = PromptControls::cmdOK(*box)->isVisible();
+            cancelShown = PromptControls::cmdCancel(*box)->isVisible();
+            centred = box->isHelpCentred()
+                && PromptControls::txtHelpMsg(*box)->document()->defaultTextOption().alignment()
+                    == Qt::AlignHCenter;
+            text = box->helpText();
+        });
+    });
+
+    QVERIFY(f.run(MainCommand::Print));
+
+    QVERIFY(seen);
+    QCOMPARE(text, u"\nSENDING PHOTOS TO THE PRINTER ........Please wait"_s);
+    QVERIFY(!okShown);
+    QVERIFY(cancelShown);
+    QVERIFY(centred);
+    QCOMPARE(pdfPages(pdf), 1);
+    QVERIFY(!f.program().msgBox.loaded());
 }
 
 void TestPrintFlow::cancelledDialogsPrintNothing_data()

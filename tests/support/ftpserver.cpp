@@ -50,6 +50,15 @@ bool FtpServer::start()
     if (m_options.noMlsd) {
         args << QStringLiteral("--no-mlsd");
     }
+    if (m_options.rawNames) {
+        args << QStringLiteral("--raw-names");
+    }
+    if (m_options.slow != Options::Slow::No) {
+        args << QStringLiteral("--slow")
+             << (m_options.slow == Options::Slow::Drip ? QStringLiteral("drip")
+                                                       : QStringLiteral("flood"))
+             << QStringLiteral("--flood-mib") << QString::number(m_options.floodMiB);
+    }
     if (m_options.silent) {
         args << QStringLiteral("--silent");
     }

@@ -25,6 +25,15 @@ public:
         bool hostile = false;
         /// The server knows no MLSD: listings come through LIST.
         bool noMlsd = false;
+        /// Names are bytes: FEAT does not announce UTF8, and names that are not UTF-8 are
+        /// stored and listed by their bytes.
+        bool rawNames = false;
+        /// A server of its own that logs anyone in and lists every folder (LIST only) either
+        /// one byte a second without end (Slow::Drip) or as a listing of about floodMiB MiB
+        /// (Slow::Flood).
+        enum class Slow { No, Drip, Flood };
+        Slow slow = Slow::No;
+        int floodMiB = 24;
         /// Accepts connections and never answers.
         bool silent = false;
         /// The server stops by itself after this many seconds.

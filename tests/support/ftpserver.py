@@ -38,6 +38,73 @@ HOSTILE = [
 ]
 
 
+def slow_server(args, stop, deadline):
+    """Logs anyone in and lists every folder through its data connection either one byte a
+    second, never ending ("drip"), or as a listing of about flood_mib MiB ("flood")."""
+    sock = socket.socket()
+    sock.bind(("127.0.0.1", 0))
+    sock.listen(8)
+    sock.settimeout(0.2)
+    print(sock.getsockname()[1], flush=True)
+
+    def serve(conn):
+        conn.settimeout(None)
+        data = None
+        reader = conn.makefile("rb")
+
+        def say(text):
+            conn.sendall((text + "\r\n").encode())
+
+        try:
+            say("220 slow server ready.")
+            for raw in reader:
+                line = raw.decode("utf-8", "replace").strip()
+                verb = line.split(" ")[0].upper()
+                if verb == "USER":
+                    say("331 Send password.")
+                elif verb == "PASS":
+                    say("230 Logged in.")
+                elif verb == "PWD":
+                    say('257 "/" is the current directory.')
+                elif verb in ("CWD", "TYPE"):
+                    say("250 OK.")
+                elif verb == "EPSV":
+                    data = socket.socket()
+                    data.bind(("127.0.0.1", 0))
+                    data.listen(1)
+                    say("229 Entering extended passive mode (|||%d|)." % data.getsockname()[1])
+                elif verb in ("LIST", "NLST") and data is not None:
+                    say("150 Here it comes.")
+                    channel, _ = data.accept()
+                    if args.slow == "drip":
+                        while not stop.is_set() and time.monotonic() < deadline:
+                            channel.sendall(b"-")
+                            time.sleep(1)
+                    else:
+                        row = b"-rw-r--r-- 1 u g 3 Jan 01 2020 " + b"x" * 60 + b".jpg\r\n"
+                        block = row * 1024
+                        for _ in range(args.flood_mib * 1024 * 1024 // len(block) + 1):
+                            channel.sendall(block)
+                    channel.close()
+                    say("226 Done.")
+                elif verb == "QUIT":
+                    say("221 Bye.")
+                    break
+                else:
+                    say("500 Not understood.")
+        except OSError:
+            pass
+        finally:
+            conn.close()
+
+    while not stop.is_set() and time.monotonic() < deadline:
+        try:
+            conn = sock.accept()[0]
+        except socket.timeout:
+            continue
+        threading.Thread(target=serve, args=(conn,), daemon=True).start()
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--root")
@@ -48,6 +115,9 @@ def main():
     ap.add_argument("--hostile", action="store_true")
     ap.add_argument("--no-mlsd", action="store_true")
     ap.add_argument("--silent", action="store_true")
+    ap.add_argument("--raw-names", action="store_true")
+    ap.add_argument("--slow", choices=["drip", "flood"])
+    ap.add_argument("--flood-mib", type=int, default=24)
     ap.add_argument("--make-cert")
     ap.add_argument("--lifetime", type=float, default=300)
     args = ap.parse_args()
@@ -64,6 +134,10 @@ def main():
 
     threading.Thread(target=watch_stdin, daemon=True).start()
     deadline = time.monotonic() + args.lifetime
+
+    if args.slow:
+        slow_server(args, stop, deadline)
+        return
 
     if args.silent:
         # Accepts connections and never says a word.
@@ -83,6 +157,7 @@ def main():
     from pyftpdlib.authorizers import DummyAuthorizer
     from pyftpdlib.handlers import FTPHandler, TLS_FTPHandler
     from pyftpdlib.servers import FTPServer
+    from pyftpdlib import handlers
     import logging
     logging.basicConfig(level=logging.ERROR)
 
@@ -91,6 +166,16 @@ def main():
     base = TLS_FTPHandler if args.cert else FTPHandler
 
     class Handler(base):
+        if args.raw_names:
+            # Names are bytes: not announced as UTF-8, taken and given back unchanged.
+            unicode_errors = "surrogateescape"
+
+            def push(self, s):
+                if s.startswith(" ") and " UTF8\r\n" in s:
+                    s = s.replace(" UTF8\r\n", "")
+                data = s.encode("utf8", "surrogateescape")
+                handlers.asynchat.async_chat.push(self, data)
+
         def ftp_MLSD(self, path):
             if not args.hostile:
                 return super().ftp_MLSD(path)

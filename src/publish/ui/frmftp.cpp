@@ -24,14 +24,24 @@
 #include "ftpsession.h"
 #include "ftptransfer.h"
 #include "namedcontrol.h"
+#include "onscreen.h"
 #include "program.h"
 #include "prompts.h"
 #include "twips.h"
 
 namespace {
 
-QString certificateQuestion(const QString &host, const QString &fingerprint)
+QString
+certificateQuestion(const QString &host, const QString &fingerprint, const QString &previous)
 {
+    if (!previous.isEmpty()) {
+        return QStringLiteral("\nThe server ") + host
+            + QStringLiteral(" shows another certificate than the one you accepted before "
+                             "(renewed, or someone in between).\nSHA-256 fingerprint accepted "
+                             "before: ")
+            + previous + QStringLiteral("\nSHA-256 fingerprint shown now: ") + fingerprint
+            + QStringLiteral("\nDo you accept the new certificate and connect encrypted?");
+    }
     return QStringLiteral("\nThe server ") + host
         + QStringLiteral(" shows a certificate that no known authority vouches for.\n"
                          "SHA-256 fingerprint: ")
@@ -84,6 +94,8 @@ void showFtpWindow(Program &program)
 {
     frmFTP &window = program.part<FtpWindows>().ftp.load();
     window.show();
+    // Shown, the window's frame is known: the whole of it stays on the screen.
+    placeOnScreen(&window, window.frameGeometry().topLeft());
     window.raise();
     window.activateWindow();
 }
@@ -110,11 +122,11 @@ frmFTP::frmFTP(Program &program, QWidget *parent)
     });
     QPointer<frmFTP> self(this);
     session.transfer().setCertificateQuestion(
-        [self, &program](const QString &host, const QString &fingerprint) {
+        [self, &program](const QString &host, const QString &fingerprint, const QString &previous) {
             return self
                 && askYesNo(program,
                             QStringLiteral("certificate"),
-                            certificateQuestion(host, fingerprint));
+                            certificateQuestion(host, fingerprint, previous));
         });
     Form_Load();
 }
@@ -131,8 +143,9 @@ void frmFTP::Form_Load()
 {
     if (QWidget *main = m_program.mainWidget()) {
         const QRect g = main->geometry();
-        move(g.x() + g.width() / 2 - width() / 2,
-             g.y() + g.height() / 2 - height() / 2 - Twips::toPixelsY(1500));
+        placeOnScreen(this,
+                      QPoint(g.x() + g.width() / 2 - width() / 2,
+                             g.y() + g.height() / 2 - height() / 2 - Twips::toPixelsY(1500)));
     }
     const QString home = m_program.state().startup.ApplicationFolder;
     const QList<Drives::Drive> drives = Drives::mountedDrives();

@@ -160,6 +160,9 @@ void frmFTP::buildControls()
                               QStyle::SP_DialogCloseButton);
     m_cmdGet->setToolTip(QStringLiteral("Get"));
     m_cmdSend->setToolTip(QStringLiteral("Send"));
+    // Picture buttons: a screen reader names them by these.
+    m_cmdGet->setAccessibleName(QStringLiteral("Get"));
+    m_cmdSend->setAccessibleName(QStringLiteral("Send"));
 
     connect(m_cmdConnect, &QPushButton::clicked, this, &frmFTP::cmdConnect_Click);
     connect(m_cmdGet, &QPushButton::clicked, this, &frmFTP::cmdGet_Click);
@@ -202,6 +205,9 @@ void frmFTP::buildControls()
     };
     for (auto it = m_hints.cbegin(); it != m_hints.cend(); ++it) {
         it.key()->installEventFilter(this);
+        if (auto *w = qobject_cast<QWidget *>(it.key()); w && !it.value().isEmpty()) {
+            w->setAccessibleDescription(it.value());
+        }
     }
 }
 

@@ -165,6 +165,8 @@ frmHTML::frmHTML(Program &program, WebPageState &state, QWidget *parent)
     m_lblHeadertext->setObjectName(QStringLiteral("lblHeadertext"));
     m_lblHeadertext->setGeometry(150, 10, kWidth - 324, 20);
     m_lblHeadertext->setAlignment(Qt::AlignCenter);
+    // The heading as the page shows it: "<b>" is text, not markup.
+    m_lblHeadertext->setTextFormat(Qt::PlainText);
     m_lblHeadertext->installEventFilter(this);
     m_pnlLeft = new QFrame(this);
     m_pnlLeft->setObjectName(QStringLiteral("pnlLeft"));
@@ -385,7 +387,7 @@ void frmHTML::cmdOK_Click()
     if (!acceptWebPageForm(form, m_state)) {
         m_txtPageName->setFocus();
         PromptSpec notice;
-        notice.text = WebPageTextUi::missingNameNotice();
+        notice.text = WebPageTextUi::pageNameNotice(form.pageName);
         notice.bold = false;
         askPrompt(m_program, notice);
         return;

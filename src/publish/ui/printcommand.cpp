@@ -31,8 +31,14 @@ void printAlbum(Program &program, const QString &albumPath, const QString &fallb
     if (!program.dialogs().pageSetup(owner, printer) || !program.dialogs().print(owner, printer)) {
         return;
     }
-    // Cancel on the notice closes the notice only; the print goes on.
-    PromptProgress notice(program, AlbumPrint::printingNotice());
+    // Cancel alone, the text centred. Cancel closes the notice only; the print goes on.
+    PromptSpec look;
+    look.text = AlbumPrint::printingNotice();
+    look.bold = false;
+    look.centred = true;
+    look.okShown = false;
+    look.cancelShown = true;
+    PromptProgress notice(program, look, 0);
     AppState &state = program.state();
     AlbumPrint::SheetPrinter sheets(printer, orientationOf(printer), &program.pauses(), state.log);
     (void)sheets.PrintPictureBoxThumbNails(albumPath, state.CurrentAlbumPath, fallbackCaption);

@@ -10,8 +10,8 @@
 #include "appstate.h"
 #include "frmhtml.h"
 #include "frmmsgbox.h"
-#include "promptcontrols.h"
 #include "program.h"
+#include "promptcontrols.h"
 #include "scripteddialogs.h"
 #include "testhome.h"
 #include "webpage.h"
@@ -315,6 +315,16 @@ void TestFrmHtml::helpButtonAndHeadingPreview()
 
     QTest::keyClicks(f.form->txtHeading(), u"Hi & <b>"_s);
     QCOMPARE(f.form->lblHeadertext()->text(), u"Hi & <b>"_s);
+    // Shown as the page shows it: the markup is text.
+    f.form->txtHeading()->clear();
+    QTest::keyClicks(f.form->txtHeading(), u"Holiday <b>\"Fun\"</b>"_s);
+    QLabel *preview = f.form->lblHeadertext();
+    QCOMPARE(preview->text(), u"Holiday <b>\"Fun\"</b>"_s);
+    QCOMPARE(preview->textFormat(), Qt::PlainText);
+    QLabel literal(u"Holiday <b>\"Fun\"</b>"_s);
+    literal.setFont(preview->font());
+    literal.setTextFormat(Qt::PlainText);
+    QCOMPARE(preview->sizeHint().width(), literal.sizeHint().width());
     f.form->txtHeading()->selectAll();
     QTest::keyClick(f.form->txtHeading(), Qt::Key_Delete);
     QCOMPARE(f.form->lblHeadertext()->text(), u"Header Frame Text"_s);
@@ -334,13 +344,22 @@ void TestFrmHtml::pageNameSelectedWhenFocused()
 void TestFrmHtml::okWithRefusedPageName_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("empty") << u""_s;
-    QTest::newRow("blanks") << u"   "_s;
+    QTest::addColumn<QString>("notice");
+    const QString missing = u"\nEnter a Name for your Web Page and then continue."_s;
+    const QString unusable = u"\nA Web Page name cannot hold \"/\" or control characters, or be "
+                             "\".\" or \"..\".\nEnter another Name for your Web Page and then "
+                             "continue."_s;
+    QTest::newRow("empty") << u""_s << missing;
+    QTest::newRow("blanks") << u"   "_s << missing;
+    QTest::newRow("separator") << u"../AC/DC live"_s << unusable;
+    QTest::newRow("dot dot") << u".."_s << unusable;
+    QTest::newRow("control character") << u"a\tb"_s << unusable;
 }
 
 void TestFrmHtml::okWithRefusedPageName()
 {
     QFETCH(QString, name);
+    QFETCH(QString, notice);
     WebPageState before;
     before.WebPagePath = u"/a/Web_Page_01012024/Old.html"_s;
     FormFixture f(before);
@@ -354,14 +373,15 @@ void TestFrmHtml::okWithRefusedPageName()
             auto *box = qobject_cast<frmMsgBox *>(&dialog);
             QVERIFY(box);
             told = box->helpText();
-            entryShown = PromptControls::txtEntry(*box)->isVisibleTo(box) || PromptControls::lblMsg(*box)->isVisibleTo(box);
+            entryShown = PromptControls::txtEntry(*box)->isVisibleTo(box)
+                || PromptControls::lblMsg(*box)->isVisibleTo(box);
             cancelShown = PromptControls::cmdCancel(*box)->isVisibleTo(box);
         },
         ScriptedDialogs::click(u"cmdOK"_s)));
 
     f.form->cmdOK_Click();
 
-    QCOMPARE(told, u"\nEnter a Name for your Web Page and then continue."_s);
+    QCOMPARE(told, notice);
     QVERIFY(!entryShown);
     QVERIFY(cancelShown);
     // The window stays open and nothing was taken.

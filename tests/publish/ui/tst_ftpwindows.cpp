@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -13,6 +15,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -29,6 +33,8 @@
 #include "ftpprofiles.h"
 #include "ftpserver.h"
 #include "ftpsession.h"
+#include "knowncertificates.h"
+#include "mdimain.h"
 #include "program.h"
 #include "promptcontrols.h"
 #include "twips.h"
@@ -218,6 +224,14 @@ private Q_SLOTS:
         QCOMPARE(w->Dir1()->height(), Twips::toPixelsY(2565));
         QCOMPARE(w->lvLocal()->y(), Twips::toPixelsY(3720));
 
+        // The picture buttons have names a screen reader can say.
+        for (QPushButton *button : {w->cmdGet(), w->cmdSend()}) {
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(button);
+            QVERIFY(a);
+            QCOMPARE(a->text(QAccessible::Name), button->toolTip());
+        }
+        QCOMPARE(w->cmdSend()->accessibleName(), u"Send"_s);
+
         QEvent enter(QEvent::Enter);
         QCoreApplication::sendEvent(w->cmdSend(), &enter);
         QCOMPARE(w->pnlMsgs()->text(),
@@ -260,6 +274,29 @@ private Q_SLOTS:
         QCOMPARE(texts(w->lvLocal()), QStringList{u"x.jpg"_s});
         w->cmdExit()->click();
         QTRY_VERIFY(!ftpWindow(f));
+    }
+
+    void windowOpensOnTheScreen_data()
+    {
+        QTest::addColumn<QRect>("main");
+        QTest::newRow("main window at the top") << QRect(0, 0, 1024, 720);
+        QTest::newRow("main window past the bottom right") << QRect(900, 700, 1024, 720);
+        QTest::newRow("main window past the top left") << QRect(-600, -400, 800, 600);
+    }
+    void windowOpensOnTheScreen()
+    {
+        QFETCH(QRect, main);
+        AppFixture f;
+        f.main().setGeometry(main);
+        frmFTP *w = openFtp(f);
+        QVERIFY(w);
+        const QRect screen = w->screen()->availableGeometry();
+        QCOMPARE(screen.size(), QSize(1280, 1024));
+        QVERIFY2(screen.contains(w->frameGeometry()),
+                 qPrintable(u"%1,%2 %3x%4"_s.arg(w->frameGeometry().x())
+                                .arg(w->frameGeometry().y())
+                                .arg(w->frameGeometry().width())
+                                .arg(w->frameGeometry().height())));
     }
 
     void profileConnectBrowseAndChooseAgain()
@@ -424,6 +461,44 @@ private Q_SLOTS:
         QCOMPARE(w->lvRemote()->topLevelItemCount(), 4);
         QVERIFY(EncryptionChoices(f.home.home() + u"/glimmerbook.dat.tls"_s).isRequired(p.name));
         QVERIFY(!f.program().msgBox.isLoaded());
+        const QString shown = asked.section(u"fingerprint: "_s, 1).section(u'\n', 0, 0);
+        QCOMPARE(shown.size(), 95);
+
+        // The server's certificate is not the one accepted before (renewed): both fingerprints
+        // are shown and the new one can be accepted from the window.
+        w->cmdConnect()->click(); // Disconnect
+        const QString known = f.home.home() + u"/glimmerbook.certificates"_s;
+        const QString hostPort = flow.site.hostText();
+        const QString before = QString(shown).replace(u'0', u'1');
+        QVERIFY(
+            KnownCertificates::remember(known,
+                                        hostPort,
+                                        u"sha256//AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="_s,
+                                        before)
+                .ok());
+        const QList<bool> answers{false, true};
+        for (const bool accept : answers) {
+            asked.clear();
+            scriptEditor(f, [](frmFTPProperties &e) {
+                e.cboProfileName()->setCurrentIndex(0);
+                Q_EMIT e.cboProfileName()->activated(0);
+                e.findChild<QPushButton *>(u"cmdOK"_s)->click();
+            });
+            f.scriptPrompt([&asked, accept](frmMsgBox &box) {
+                asked = box.helpText();
+                (accept ? PromptControls::cmdOK(box) : PromptControls::cmdCancel(box))->click();
+            });
+            w->cmdConnect()->click();
+            QVERIFY2(asked.contains(u"accepted before: "_s + before), qPrintable(asked));
+            QVERIFY(asked.contains(u"shown now: "_s + shown));
+            QCOMPARE(w->session().FtpConnected, accept);
+            if (!accept) {
+                QCOMPARE(KnownCertificates::rememberedFingerprint(known, hostPort), before);
+                w->cmdConnect()->click(); // Disconnect
+            }
+        }
+        QCOMPARE(KnownCertificates::rememberedFingerprint(known, hostPort), shown);
+        QCOMPARE(readBytes(known).count('\n'), 1);
     }
 
     void emptyBoxNoticeThenEditorAgain()
@@ -550,5 +625,25 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestFtpWindows)
+int main(int argc, char **argv)
+{
+    // A screen of 1280 x 1024 instead of the offscreen platform's 800 x 600, so the placement
+    // of the windows can be checked against a screen they fit on.
+    QTemporaryDir config;
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && config.isValid()) {
+        QFile file(config.filePath(u"screens.json"_s));
+        if (file.open(QIODevice::WriteOnly)
+            && file.write(R"({"screens": [{"name": "big", "x": 0, "y": 0, "width": 1280,
+                "height": 1024, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                > 0) {
+            file.close();
+            qputenv("QT_QPA_PLATFORM",
+                    "offscreen:configfile=" + QFile::encodeName(file.fileName()));
+        }
+    }
+    QApplication app(argc, argv);
+    TestFtpWindows test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_ftpwindows.moc"
