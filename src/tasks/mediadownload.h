@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <sys/types.h>
 
 #include <QDateTime>
 #include <QList>
@@ -35,6 +36,34 @@ QString finishedNotice(int keptOnMedium);
 /// Whether a drive description or path names a removable drive ("REMOVABLE", any case).
 bool isRemovable(const QString &description, const QString &sourcePath);
 } // namespace DownloadText
+
+/// The folder a download reads, as the file system holds it: its path with every link resolved
+/// and the file system it is on. Everything a download reads or deletes lies inside it.
+struct CardRoot
+{
+    QByteArray path;
+    dev_t device = 0;
+    ino_t inode = 0;
+
+    /// The root of folder (links resolved), or an invalid root when it is not an open folder.
+    static CardRoot of(const QString &folder);
+    bool isValid() const { return !path.isEmpty(); }
+    /// Whether the name path (bytes) is on the card: the name itself lies on the card's file
+    /// system, and what it leads to, once every link is resolved, lies inside the root's folder
+    /// and on the same file system.
+    bool holds(const QByteArray &path) const;
+    /// Whether the root's folder is still the one found (the card was not removed).
+    bool isPresent() const;
+};
+
+/// The photos of a card for the download and for the wipe, as a path list (entry 0 empty, the
+/// photos at 1..n, ListFiles's order and picture test). The walk stays on the card: a folder or
+/// file link is followed only when CardRoot::holds it, a file system mounted inside the card is
+/// not entered, and names that are not plain names are left alone. Each folder is entered once.
+QStringList listCardPhotos(const QString &folder,
+                           bool includeSubfolders,
+                           const QStringList &pictureExtensions,
+                           const ErrorLog &log);
 
 /// What the download asks the user and shows while it runs. The window layer implements it with
 /// the prompt dialog, the album picker and the album page; every method returns the answer.

@@ -1,4 +1,6 @@
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <QDir>
@@ -10,6 +12,7 @@
 #include "catalogue.h"
 #include "mediadownload.h"
 #include "picturemaker.h"
+#include "smalldisk.h"
 #include "taskfiles.h"
 #include "testhome.h"
 
@@ -95,6 +98,33 @@ QStringList filesBelow(const QString &folder)
     names.sort();
     return names;
 }
+
+/// A folder of another file system bound onto a folder, undone when it goes.
+class BindMount
+{
+public:
+    BindMount(const QString &from, const QString &onto)
+        : m_onto(QFile::encodeName(onto))
+    {
+        m_mounted = ::mount(QFile::encodeName(from).constData(),
+                            m_onto.constData(),
+                            nullptr,
+                            MS_BIND,
+                            nullptr)
+            == 0;
+    }
+    ~BindMount()
+    {
+        if (m_mounted) {
+            ::umount2(m_onto.constData(), MNT_DETACH);
+        }
+    }
+    bool isMounted() const { return m_mounted; }
+
+private:
+    QByteArray m_onto;
+    bool m_mounted = false;
+};
 
 /// 10:15:07 on the 23rd: clashing copies get the prefix "723".
 QDateTime fixedNow()
@@ -203,6 +233,67 @@ private Q_SLOTS:
         const auto records = catalogue.value()->albumRecords(album);
         QVERIFY(records);
         QCOMPARE(records.value().size(), 5);
+    }
+
+    void walkAndWipeStayOnTheCard_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("folder link to another disk") << u"folder link"_s;
+        QTest::newRow("folder link beside the card, same file system") << u"same disk"_s;
+        QTest::newRow("photo link to another disk") << u"file link"_s;
+        QTest::newRow("file system mounted inside the card") << u"mounted"_s;
+    }
+
+    void walkAndWipeStayOnTheCard()
+    {
+        QFETCH(QString, kind);
+        if (::geteuid() != 0) {
+            QSKIP("mounting a card needs root's rights");
+        }
+        TestHome home;
+        SmallDisk disk(8192);
+        QVERIFY2(disk.isMounted(), "tmpfs could not be mounted");
+        // The camera share case: the card is a folder of a larger file system, and its link
+        // leads beside it on the same file system.
+        const QString card = kind == u"same disk"_s ? disk.path() + u"/card"_s : disk.path();
+        const QString pictures = kind == u"same disk"_s ? disk.path() + u"/pictures"_s
+                                                        : home.makeFolder(u"My Pictures"_s);
+        QVERIFY(QDir().mkpath(card + u"/DCIM/100XXX"_s));
+        QVERIFY(QDir().mkpath(pictures));
+        PictureMaker::writePhoto(card + u"/DCIM/100XXX/IMG_0001.JPG"_s, QSize(40, 30), 1);
+        PictureMaker::writePhoto(card + u"/DCIM/100XXX/IMG_0002.JPG"_s, QSize(40, 30), 2);
+        PictureMaker::writePhoto(pictures + u"/Wedding.jpg"_s, QSize(40, 30), 3);
+        PictureMaker::writePhoto(pictures + u"/Baby.jpg"_s, QSize(40, 30), 4);
+        const QByteArray wedding = contentOf(pictures + u"/Wedding.jpg"_s);
+
+        std::optional<BindMount> bound;
+        if (kind == u"file link"_s) {
+            QVERIFY(QFile::link(pictures + u"/Wedding.jpg"_s, card + u"/DCIM/Wedding.jpg"_s));
+        } else if (kind == u"mounted"_s) {
+            QVERIFY(QDir().mkpath(card + u"/DCIM/elsewhere"_s));
+            bound.emplace(pictures, card + u"/DCIM/elsewhere"_s);
+            QVERIFY2(bound->isMounted(), "bind mount failed");
+        } else {
+            QVERIFY(QFile::link(pictures, card + u"/DCIM/elsewhere"_s));
+        }
+
+        auto state = home.makeState();
+        ScriptedQuestions questions(*state);
+        questions.album = home.makeFolder(u"albums/Card"_s);
+        LibraryContext context = LibraryContext::fromStartup(home.values());
+        context.workers = 0;
+        MediaDownload download(*state, context, questions);
+        const DownloadOutcome outcome = download.HandleMediaFound(card, u"REMOVABLE"_s, false);
+
+        QCOMPARE(outcome.end, DownloadEnd::Finished);
+        QCOMPARE(outcome.found, 2);
+        QCOMPARE(TaskFiles::namesIn(*questions.album),
+                 QStringList({u"IMG_0001.JPG"_s, u"IMG_0002.JPG"_s}));
+        QCOMPARE(outcome.deletion.deleted, 2);
+        // The user's photos beyond the card are where they were, untouched.
+        QCOMPARE(TaskFiles::namesIn(pictures), QStringList({u"Baby.jpg"_s, u"Wedding.jpg"_s}));
+        QCOMPARE(contentOf(pictures + u"/Wedding.jpg"_s), wedding);
+        QVERIFY(!QFile::exists(card + u"/DCIM/100XXX/IMG_0001.JPG"_s));
     }
 
     void photoChangedAfterItsCopyStays()
