@@ -244,15 +244,42 @@ QString deleteQuestion()
            u"Would you like to delete your Camera/Media files to make space for new photo's?"_s;
 }
 
+QString deleteQuestion(const QString &failedLine)
+{
+    return u"\nDELETE CAMERA / MEDIA FILES?\n"_s + failedLine
+        + u"\nOnly the photos copied to your computer will be deleted.\n"
+          u"Would you like to delete your Camera/Media files to make space for new photo's?"_s;
+}
+
+QString failedCopiesLine(int failed, int found, const QStringList &reasons)
+{
+    const QString why = reasons.isEmpty() ? QString() : u" ("_s + reasons.join(u"; "_s) + u')';
+    if (failed == 1) {
+        return u"1 of %1 photos could not be copied to your computer%2."_s.arg(found).arg(why);
+    }
+    return u"%1 of %2 photos could not be copied to your computer%3."_s.arg(failed).arg(found).arg(
+        why);
+}
+
+QString mediaGoneNotice(const QString &failedLine)
+{
+    return u"\nTHE CAMERA/MEDIA WAS REMOVED. Nothing was deleted from it.\n"_s
+        + (failedLine.isEmpty() ? u"Your photo's have been transferred to your computer."_s
+                                : failedLine);
+}
+
 QString deletingMessage()
 {
     return u"\nDELETING CAMERA/MEDIA FILES...Please wait.."_s;
 }
 
-QString finishedNotice(int keptOnMedium)
+QString finishedNotice(int keptOnMedium, const QString &failedLine)
 {
     QString text = u"\nFINISHED DELETING CAMERA/MEDIA FILES.\n"
                    u"You can unplug your camera or remove media from the reader."_s;
+    if (!failedLine.isEmpty()) {
+        text += u'\n' + failedLine;
+    }
     if (keptOnMedium == 1) {
         text += u"\n1 photo was kept on the Camera/Media because its copy in the Album could "
                 u"not be verified."_s;
@@ -271,6 +298,24 @@ bool isRemovable(const QString &description, const QString &sourcePath)
 
 } // namespace DownloadText
 
+QStringList CopyFailures::reasons() const
+{
+    QStringList why;
+    if (diskFull > 0) {
+        why.append(u"the Album's disk is full"_s);
+    }
+    if (mediaGone > 0) {
+        why.append(u"the Camera/Media was removed"_s);
+    }
+    if (nameTaken > 0) {
+        why.append(u"both of a photo's names are taken in the Album"_s);
+    }
+    if (other > 0) {
+        why.append(u"a photo could not be read"_s);
+    }
+    return why;
+}
+
 MediaDownload::MediaDownload(AppState &state, LibraryContext context, DownloadQuestions &questions)
     : m_state(state)
     , m_context(std::move(context))
@@ -282,7 +327,7 @@ MediaDownload::MediaDownload(AppState &state, LibraryContext context, DownloadQu
 
 QList<VerifiedCopy> MediaDownload::copyPhotos(const QStringList &pathList,
                                               const QString &albumFolder,
-                                              int *failed,
+                                              CopyFailures *failed,
                                               const std::function<void(int, int)> &advanced)
 {
     const int n = int(photoCount(pathList));
@@ -311,6 +356,10 @@ QList<VerifiedCopy> MediaDownload::copyPhotos(const QStringList &pathList,
     }
 
     QList<VerifiedCopy> copies;
+    // The card the photos come from: a photo that cannot be read once it is gone was lost to
+    // the card's removal, not to a fault of its own.
+    const CardRoot card =
+        n > 0 ? CardRoot::of(pathList[1].left(pathList[1].lastIndexOf(u'/'))) : CardRoot();
     const std::function<Result<CopyCheck>(int)> work = [&](int i) -> Result<CopyCheck> {
         if (targets[i].isEmpty()) {
             return Failures::fileAlreadyExists();
@@ -324,7 +373,16 @@ QList<VerifiedCopy> MediaDownload::copyPhotos(const QStringList &pathList,
         } else {
             m_context.log.error(kHandleTag, copied.failure());
             if (failed) {
-                ++*failed;
+                const long number = copied.failure().number;
+                if (number == FailureNumber::DiskFull) {
+                    ++failed->diskFull;
+                } else if (number == FailureNumber::FileAlreadyExists) {
+                    ++failed->nameTaken;
+                } else if (card.isValid() && !card.isPresent()) {
+                    ++failed->mediaGone;
+                } else {
+                    ++failed->other;
+                }
             }
         }
         if (advanced) {
@@ -398,10 +456,17 @@ MediaDownload::HandleMediaFound(const QString &sourcePath, const QString &descri
     m_questions.beginProgress(DownloadText::downloadingMessage(),
                               firstCopyingCaption(),
                               outcome.found);
-    outcome.copies =
-        copyPhotos(photos, outcome.albumPath, &outcome.failedCopies, [this](int k, int n) {
-            m_questions.advance(k, n, copyingCaption(k, n));
-        });
+    const CardRoot card = CardRoot::of(sourcePath);
+    outcome.copies = copyPhotos(photos, outcome.albumPath, &outcome.failures, [this](int k, int n) {
+        m_questions.advance(k, n, copyingCaption(k, n));
+    });
+    outcome.failedCopies = outcome.failures.total();
+    // Never "every photo was transferred" when some were not.
+    const QString failedLine = outcome.failedCopies == 0
+        ? QString()
+        : DownloadText::failedCopiesLine(outcome.failedCopies,
+                                         outcome.found,
+                                         outcome.failures.reasons());
 
     m_context.pump();
     m_questions.setMessage(DownloadText::cataloguingMessage());
@@ -414,11 +479,24 @@ MediaDownload::HandleMediaFound(const QString &sourcePath, const QString &descri
     m_questions.showAlbum(outcome.albumPath);
 
     if (manual) {
+        if (!failedLine.isEmpty()) {
+            m_questions.showNotice(u'\n' + failedLine);
+        }
         m_questions.refreshFreeSpace();
         outcome.end = DownloadEnd::ManualFinished;
         return outcome;
     }
-    if (!m_questions.confirmDelete(DownloadText::deleteQuestion())) {
+    if (!card.isPresent()) {
+        // Nothing can be deleted from a card that is gone; the user still learns what arrived.
+        prompting.reset();
+        m_questions.showNotice(DownloadText::mediaGoneNotice(failedLine));
+        m_questions.refreshFreeSpace();
+        outcome.end = DownloadEnd::MediaGone;
+        return outcome;
+    }
+    if (!m_questions.confirmDelete(failedLine.isEmpty()
+                                       ? DownloadText::deleteQuestion()
+                                       : DownloadText::deleteQuestion(failedLine))) {
         outcome.end = DownloadEnd::DeletionDeclined;
         return outcome;
     }
@@ -432,7 +510,7 @@ MediaDownload::HandleMediaFound(const QString &sourcePath, const QString &descri
     m_context.pump();
     m_questions.endProgress();
     prompting.reset();
-    m_questions.showNotice(DownloadText::finishedNotice(outcome.deletion.kept));
+    m_questions.showNotice(DownloadText::finishedNotice(outcome.deletion.kept, failedLine));
     m_questions.refreshFreeSpace();
     outcome.end = DownloadEnd::Finished;
     return outcome;

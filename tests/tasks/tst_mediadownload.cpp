@@ -38,6 +38,8 @@ public:
     QStringList captions;
     QString shownAlbum;
     bool flagWhileAsked = false;
+    /// Runs after photo k was copied.
+    std::function<void(int)> onAdvance;
 
     void showMainWindow() override { asked.append(u"main"_s); }
     bool confirmDownload(const QString &text) override
@@ -57,7 +59,13 @@ public:
         captions.append(message);
         captions.append(caption);
     }
-    void advance(int, int, const QString &caption) override { captions.append(caption); }
+    void advance(int k, int, const QString &caption) override
+    {
+        captions.append(caption);
+        if (onAdvance) {
+            onAdvance(k);
+        }
+    }
     void setMessage(const QString &message) override { captions.append(message); }
     void endProgress() override {}
     void showAlbum(const QString &albumPath) override { shownAlbum = albumPath; }
@@ -294,6 +302,78 @@ private Q_SLOTS:
         QCOMPARE(TaskFiles::namesIn(pictures), QStringList({u"Baby.jpg"_s, u"Wedding.jpg"_s}));
         QCOMPARE(contentOf(pictures + u"/Wedding.jpg"_s), wedding);
         QVERIFY(!QFile::exists(card + u"/DCIM/100XXX/IMG_0001.JPG"_s));
+    }
+
+    void failedCopiesAreCountedAndSaid_data()
+    {
+        QTest::addColumn<bool>("cardPulled");
+        QTest::addColumn<int>("photos");
+        QTest::addColumn<int>("failed");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("album disk full") << false << 8 << 4 << u"the Album's disk is full"_s;
+        QTest::newRow("card pulled out") << true << 100 << 65 << u"the Camera/Media was removed"_s;
+    }
+
+    void failedCopiesAreCountedAndSaid()
+    {
+        QFETCH(bool, cardPulled);
+        QFETCH(int, photos);
+        QFETCH(int, failed);
+        QFETCH(QString, why);
+        if (::geteuid() != 0) {
+            QSKIP("mounting a card or a small album disk needs root's rights");
+        }
+        TestHome home;
+        // Photos of 64 KiB each: the small album disk holds four of them.
+        SmallDisk disk(cardPulled ? 8192 : 4 * 64 + 40);
+        QVERIFY2(disk.isMounted(), "tmpfs could not be mounted");
+        const QString card = cardPulled ? disk.path() : home.makeFolder(u"card"_s);
+        const QString album = cardPulled ? home.makeFolder(u"album"_s) : disk.path();
+        QVERIFY(QDir().mkpath(card + u"/DCIM"_s));
+        for (int k = 0; k < photos; ++k) {
+            QByteArray bytes(cardPulled ? 2048 : 64 * 1024, Qt::Uninitialized);
+            for (qsizetype i = 0; i < bytes.size(); ++i) {
+                bytes[i] = char((i * 31 + k * 7) & 0xff);
+            }
+            TaskFiles::writeText(card + u"/DCIM/P%1.JPG"_s.arg(k, 3, 10, QChar(u'0')), bytes);
+        }
+        auto state = home.makeState();
+        ScriptedQuestions questions(*state);
+        questions.album = album;
+        if (cardPulled) {
+            questions.onAdvance = [&](int k) {
+                if (k == photos - failed) {
+                    ::umount2(QFile::encodeName(card).constData(), MNT_DETACH);
+                }
+            };
+        }
+        LibraryContext context = LibraryContext::fromStartup(home.values());
+        context.workers = 0;
+        MediaDownload download(*state, context, questions);
+        const DownloadOutcome outcome = download.HandleMediaFound(card, u"REMOVABLE"_s, false);
+
+        QCOMPARE(outcome.found, photos);
+        QCOMPARE(outcome.failedCopies, failed);
+        QCOMPARE(outcome.copies.size(), photos - failed);
+        const QString line =
+            u"%1 of %2 photos could not be copied to your computer (%3)."_s.arg(failed)
+                .arg(photos)
+                .arg(why);
+        QVERIFY(!questions.asked.contains(DownloadText::deleteQuestion()));
+        if (cardPulled) {
+            // Nothing is asked about a card that is gone; the notice still counts the losses.
+            QCOMPARE(outcome.end, DownloadEnd::MediaGone);
+            QCOMPARE(questions.notices, QStringList({DownloadText::mediaGoneNotice(line)}));
+            QVERIFY(!state->MediaPromptActive);
+        } else {
+            QCOMPARE(outcome.end, DownloadEnd::Finished);
+            QVERIFY(questions.asked.contains(DownloadText::deleteQuestion(line)));
+            QCOMPARE(questions.notices.size(), 1);
+            QVERIFY(questions.notices[0].contains(line));
+            // The photos that were not copied stay on the card.
+            QCOMPARE(outcome.deletion.deleted, photos - failed);
+            QCOMPARE(TaskFiles::namesIn(card + u"/DCIM"_s).size(), failed);
+        }
     }
 
     void photoChangedAfterItsCopyStays()
