@@ -146,6 +146,43 @@ int syncFile(int fd)
     return 0;
 }
 
+/// The folder part of a path's bytes ("." for a bare name).
+QByteArray folderOfBytes(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0) {
+        return QByteArray(".");
+    }
+    return slash == 0 ? QByteArray("/") : path.left(slash);
+}
+
+/// Flushes the entries of a folder to the disk; errno of the failure, else 0.
+int syncFolder(const QByteArray &folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    Descriptor closer(fd);
+    return syncFile(fd);
+}
+
+/// Flushes the folders that hold the given names (each once).
+int syncFoldersOf(const QByteArray &first, const QByteArray &second = {})
+{
+    const QByteArray one = folderOfBytes(first);
+    if (int error = syncFolder(one)) {
+        return error;
+    }
+    if (!second.isEmpty()) {
+        const QByteArray two = folderOfBytes(second);
+        if (two != one) {
+            return syncFolder(two);
+        }
+    }
+    return 0;
+}
+
 /// Gives fd the permission bits of the file at path, when there is one: a replaced file keeps
 /// them (a profile file stays owner-only).
 void takeModeOf(const QByteArray &path, int fd)
@@ -303,6 +340,11 @@ Result<CopyCheck> verifiedCopy(const QString &source, const QString &target, Nam
         return failureFromErrno(errno);
     }
     temporary.keep();
+    // The copy's name must last before anyone deletes the original on the strength of it. When
+    // the folder cannot be flushed the copy keeps its name but is not reported as verified.
+    if (int error = syncFoldersOf(targetName)) {
+        return failureFromErrno(error);
+    }
     return check;
 }
 
@@ -330,6 +372,9 @@ Result<void> writeNew(const QString &path, const QByteArray &bytes)
         return failureFromErrno(error);
     }
     temporary.keep();
+    if (int error = syncFoldersOf(temporary.name())) {
+        return failureFromErrno(error);
+    }
     return {};
 }
 
@@ -356,6 +401,9 @@ Result<void> replaceWhole(const QString &path, const QByteArray &bytes)
         return failureFromErrno(errno);
     }
     temporary.keep();
+    if (int error = syncFoldersOf(target)) {
+        return failureFromErrno(error);
+    }
     return {};
 }
 
@@ -403,6 +451,26 @@ Result<void> writeOwnerOnly(const QString &path, const QByteArray &bytes)
     return replaceWhole(path, bytes);
 }
 
+Result<void> flushFolder(const QString &folder)
+{
+    if (int error = syncFolder(FileName::toBytes(folder))) {
+        return failureFromErrno(error);
+    }
+    return {};
+}
+
+Result<void> flushFile(const QString &path)
+{
+    Descriptor fd(::open(FileName::toBytes(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        return failureFromErrno(errno);
+    }
+    if (int error = syncFile(fd.get())) {
+        return failureFromErrno(error);
+    }
+    return {};
+}
+
 Result<QByteArray> fileHash(const QString &path)
 {
     Descriptor fd(::open(FileName::toBytes(path).constData(), O_RDONLY | O_CLOEXEC));
@@ -427,8 +495,13 @@ Result<CopyCheck> copyNew(const QString &source, const QString &target)
 
 Result<void> moveFile(const QString &source, const QString &target)
 {
-    const int error = giveNameNoReplace(FileName::toBytes(source), FileName::toBytes(target));
+    const QByteArray from = FileName::toBytes(source);
+    const QByteArray to = FileName::toBytes(target);
+    const int error = giveNameNoReplace(from, to);
     if (error == 0) {
+        if (int synced = syncFoldersOf(to, from)) {
+            return failureFromErrno(synced);
+        }
         return {};
     }
     if (error != EXDEV) {
@@ -455,6 +528,9 @@ Result<void> moveReplacing(const QString &source, const QString &target)
         && ::stat(from.constData(), &own) == 0
         && ::chmod(from.constData(), replaced.st_mode & 07777) == 0;
     if (::rename(from.constData(), to.constData()) == 0) {
+        if (int synced = syncFoldersOf(to, from)) {
+            return failureFromErrno(synced);
+        }
         return {};
     }
     const int error = errno;

@@ -2,10 +2,12 @@
 // copies are verified and keep their date, moves across file systems delete only after a copy.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,6 +33,60 @@ QStringList leftovers(const QString &folder, const QStringList &expected)
     return names;
 }
 
+/// An ext4 file system on a loop device whose journal is committed only when someone asks for
+/// it (fsync), so that a copy of its disk image shows what would survive a power cut now.
+class LoopDisk
+{
+public:
+    LoopDisk()
+    {
+        if (::geteuid() != 0 || !m_dir.isValid()) {
+            return;
+        }
+        const QString image = m_dir.filePath(u"disk.img"_qs);
+        QFile file(image);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(32 << 20)) {
+            return;
+        }
+        file.close();
+        QDir().mkpath(path());
+        m_mounted = QProcess::execute(u"mkfs.ext4"_qs, {u"-q"_qs, u"-F"_qs, image}) == 0
+            && QProcess::execute(u"mount"_qs, {u"-o"_qs, u"loop,commit=3600"_qs, image, path()})
+                == 0;
+        if (m_mounted) {
+            // What the tests set up is on the disk before they start.
+            ::sync();
+        }
+    }
+    ~LoopDisk()
+    {
+        if (m_mounted) {
+            QProcess::execute(u"umount"_qs, {path()});
+        }
+    }
+    bool isMounted() const { return m_mounted; }
+    QString path() const { return m_dir.filePath(u"disk"_qs); }
+
+    /// Copies the disk image as the device holds it now (what a power cut would leave), mounts
+    /// the copy (its journal replayed) and hands the names and contents below folder to check.
+    template <typename Check>
+    void afterPowerCut(const QString &folder, Check &&check) const
+    {
+        const QString copy = m_dir.filePath(u"cut.img"_qs);
+        const QString seen = m_dir.filePath(u"cut"_qs);
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(m_dir.filePath(u"disk.img"_qs), copy));
+        QDir().mkpath(seen);
+        QCOMPARE(QProcess::execute(u"mount"_qs, {u"-o"_qs, u"loop"_qs, copy, seen}), 0);
+        check(seen + u'/' + folder);
+        QProcess::execute(u"umount"_qs, {seen});
+    }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
+
 } // namespace
 
 class TestSafeFile : public QObject
@@ -50,6 +106,57 @@ private Q_SLOTS:
         QCOMPARE(again.failure().number, FailureNumber::FileAlreadyExists);
         QCOMPARE(readAll(path), QByteArray("first"));
         QCOMPARE(leftovers(dir.path(), {u"Tom's #1 ;&.jpg"_qs}), QStringList());
+    }
+
+    void namesLastOnceTheCallReturns_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("writeNew") << u"writeNew"_qs;
+        QTest::newRow("copyNew") << u"copyNew"_qs;
+        QTest::newRow("replaceWhole") << u"replaceWhole"_qs;
+        QTest::newRow("moveFile to another folder") << u"moveFile"_qs;
+        QTest::newRow("a server's download flushed, then moved") << u"flushFile"_qs;
+    }
+
+    void namesLastOnceTheCallReturns()
+    {
+        QFETCH(QString, operation);
+        LoopDisk disk;
+        if (!disk.isMounted()) {
+            QSKIP("an ext4 loop disk needs root's rights and mkfs.ext4");
+        }
+        const QString album = disk.path() + u"/Album"_qs;
+        const QString card = disk.path() + u"/Card"_qs;
+        QVERIFY(QDir().mkpath(album));
+        QVERIFY(QDir().mkpath(card));
+        writeFile(card + u"/IMG_0001.JPG"_qs, "photo");
+        writeFile(album + u"/old.jpg"_qs, "old");
+        ::sync();
+
+        if (operation == u"writeNew") {
+            QVERIFY(writeNew(album + u"/IMG_0001.JPG"_qs, "photo").ok());
+        } else if (operation == u"copyNew") {
+            QVERIFY(copyNew(card + u"/IMG_0001.JPG"_qs, album + u"/IMG_0001.JPG"_qs).ok());
+        } else if (operation == u"replaceWhole") {
+            QVERIFY(replaceWhole(album + u"/old.jpg"_qs, "new").ok());
+        } else if (operation == u"moveFile") {
+            QVERIFY(moveFile(card + u"/IMG_0001.JPG"_qs, album + u"/IMG_0001.JPG"_qs).ok());
+        } else {
+            // Written by another writer (the transfer's worker), nothing flushed yet.
+            writeFile(card + u"/fetched"_qs, "photo");
+            QVERIFY(flushFile(card + u"/fetched"_qs).ok());
+            QVERIFY(moveFile(card + u"/fetched"_qs, album + u"/IMG_0001.JPG"_qs).ok());
+        }
+
+        disk.afterPowerCut(u"Album"_qs, [&](const QString &seen) {
+            if (operation == u"replaceWhole") {
+                QCOMPARE(readAll(seen + u"/old.jpg"_qs), QByteArray("new"));
+                QCOMPARE(leftovers(seen, {u"old.jpg"_qs}), QStringList());
+            } else {
+                QCOMPARE(readAll(seen + u"/IMG_0001.JPG"_qs), QByteArray("photo"));
+                QCOMPARE(leftovers(seen, {u"old.jpg"_qs, u"IMG_0001.JPG"_qs}), QStringList());
+            }
+        });
     }
 
     void writeNewInMissingFolderFails()
