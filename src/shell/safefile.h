@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
 #include <QString>
 
@@ -64,6 +66,17 @@ Result<void> flushFolder(const QString &folder);
 /// Flushes the content of the file at path to the disk, for a file written by other means (a
 /// download from a server) before it is given its name.
 Result<void> flushFile(const QString &path);
+
+/// Removes the temporary files that writers of this program left in folder when they were
+/// killed: only files named as this program names them, plain files of this user (never a
+/// link), and only those whose writer is gone (a running writer holds a lock on its file, in
+/// this or any other process). Returns how many were removed. Every function here does this
+/// once per run for each folder it writes into; the catalogue's readers may call it too.
+int removeStaleTemporaries(const QString &folder);
+
+/// Makes temporary files take their names from source instead of random numbers (empty: back
+/// to random). Only for tests that need two writers to pick the same name.
+void setTemporaryNamesForTesting(std::function<quint64()> source);
 
 /// SHA-256 of a file's content, read in blocks.
 Result<QByteArray> fileHash(const QString &path);

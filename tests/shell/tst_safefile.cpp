@@ -159,6 +159,67 @@ private Q_SLOTS:
         });
     }
 
+    void staleTemporariesGoWhenTheFolderIsWritten()
+    {
+        QTemporaryDir dir;
+        // Left by a writer that was killed: nobody holds its lock.
+        writeFile(dir.filePath(u".glimmerbook-3kq9z1.part"_qs), QByteArray(4096, 'x'));
+        // Being written by another running copy, which holds its lock.
+        const QString live = dir.filePath(u".glimmerbook-7h2m.part"_qs);
+        writeFile(live, "half");
+        QProcess owner;
+        // One process (the shell, then sleep) holds the file and its lock: killing it ends both.
+        owner.start(
+            u"sh"_qs,
+            {u"-c"_qs, u"exec 9>>\"$0\"; flock 9 && echo locked && exec sleep 60"_qs, live});
+        if (!owner.waitForReadyRead(5000)) {
+            QSKIP("the flock tool is needed to hold a lock from another process");
+        }
+        // Not ours: other names, and a link named like ours (its target must stay too).
+        writeFile(dir.filePath(u"holiday.part"_qs), "user");
+        writeFile(dir.filePath(u".glimmerbook-notes.txt"_qs), "user");
+        QTemporaryDir elsewhere;
+        writeFile(elsewhere.filePath(u"photo.jpg"_qs), "photo");
+        QVERIFY(QFile::link(elsewhere.filePath(u"photo.jpg"_qs),
+                            dir.filePath(u".glimmerbook-zz.part"_qs)));
+
+        QVERIFY(writeNew(dir.filePath(u"new.jpg"_qs), "new").ok());
+        owner.kill();
+        owner.waitForFinished();
+
+        QCOMPARE(leftovers(dir.path(), {}),
+                 QStringList({u".glimmerbook-7h2m.part"_qs,
+                              u".glimmerbook-notes.txt"_qs,
+                              u".glimmerbook-zz.part"_qs,
+                              u"holiday.part"_qs,
+                              u"new.jpg"_qs}));
+        QCOMPARE(readAll(elsewhere.filePath(u"photo.jpg"_qs)), QByteArray("photo"));
+        // Once its owner is gone, the next run's first write takes it away.
+        QCOMPARE(removeStaleTemporaries(dir.path()), 1);
+        QVERIFY(!QFile::exists(live));
+    }
+
+    void temporaryNameTakenBySomeoneElseStays()
+    {
+        QTemporaryDir dir;
+        QVERIFY(writeNew(dir.filePath(u"first.jpg"_qs), "1").ok());
+        // Every name tried is taken: the write fails and the file holding it is not touched.
+        const QString taken =
+            dir.filePath(u".glimmerbook-%1.part"_qs.arg(QString::number(12345, 36)));
+        writeFile(taken, "someone's");
+        setTemporaryNamesForTesting([] {
+            return quint64(12345);
+        });
+        const Result<void> second = writeNew(dir.filePath(u"second.jpg"_qs), "2");
+        const Result<CopyCheck> copied =
+            copyNew(dir.filePath(u"first.jpg"_qs), dir.filePath(u"third.jpg"_qs));
+        setTemporaryNamesForTesting({});
+        QVERIFY(!second.ok());
+        QVERIFY(!copied.ok());
+        QCOMPARE(readAll(taken), QByteArray("someone's"));
+        QVERIFY(!QFile::exists(dir.filePath(u"second.jpg"_qs)));
+    }
+
     void writeNewInMissingFolderFails()
     {
         QTemporaryDir dir;
