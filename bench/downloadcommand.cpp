@@ -127,5 +127,5 @@ int runDownload(const QStringList &args)
                    .arg(seconds, 0, 'f', 3)
                    .arg(perSecond, 0, 'f', 1)
                    .arg(perSecond / cpPerSecond, 0, 'f', 2));
-    return failed == 0 ? 0 : 1;
+    return failed.total() == 0 ? 0 : 1;
 }

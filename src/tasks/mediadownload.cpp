@@ -112,12 +112,13 @@ public:
         }
         dir.reset();
         for (const QString &sub : std::as_const(subfolders)) {
+            const QByteArray encoded = FileName::toBytes(sub);
             struct stat st;
-            if (::stat(FileName::toBytes(sub).constData(), &st) != 0) {
-                continue;
-            }
-            if (st.st_dev != m_root.device) {
-                m_log.info(u"Not followed, another file system: %1"_s.arg(FileName::display(sub)));
+            // Asked again as the folder is entered: a file system mounted on it, or a folder
+            // swapped for a link since it was listed, is not the card.
+            if (!m_root.holds(encoded) || ::stat(encoded.constData(), &st) != 0) {
+                m_log.info(u"Not followed, it leads off the Camera/Media: %1"_s.arg(
+                    FileName::display(sub)));
                 continue;
             }
             if (m_visited.insert({st.st_dev, st.st_ino}).second) {
