@@ -188,6 +188,9 @@ private Q_SLOTS:
         auto state = home.makeState();
         const QString card = makeCard(home);
         const QString album = makeAlbum(home);
+        // A half copy left by a download that was killed.
+        const QString stale = album + u"/.glimmerbook-2x9q.part"_s;
+        TaskFiles::writeText(stale, QByteArray(2048, 'x'));
         const QByteArray second = contentOf(card + u"/DCIM/101XXX/IMG_0001.JPG"_s);
         const QByteArray first = contentOf(card + u"/DCIM/100XXX/IMG_0001.JPG"_s);
         ScriptedQuestions questions(*state);
@@ -221,6 +224,7 @@ private Q_SLOTS:
                  QSet<QByteArray>({first, second}));
         QCOMPARE(QFileInfo(album + u"/IMG_0002.JPG"_s).lastModified().toSecsSinceEpoch(),
                  1100000000);
+        QVERIFY(!QFile::exists(stale));
         QVERIFY(home.logText().contains(
             "Error in [modMain - HandleMediaFound] File already exists - 58"));
 
