@@ -102,7 +102,7 @@ int runDownload(const QStringList &args)
 
     NoWindows windows;
     MediaDownload download(state, context, windows);
-    int failed = 0;
+    CopyFailures failed;
     timer.restart();
     const QList<VerifiedCopy> copies = download.copyPhotos(photos, copied, &failed);
     const double seconds = timer.nsecsElapsed() / 1e9;
@@ -118,7 +118,7 @@ int runDownload(const QStringList &args)
                    .arg(copies.size())
                    .arg(n)
                    .arg(bytes / 1e6, 0, 'f', 1)
-                   .arg(failed)
+                   .arg(failed.total())
                    .arg(cpSeconds, 0, 'f', 3)
                    .arg(cpSyncSeconds, 0, 'f', 3)
                    .arg(cpSyncSeconds / seconds, 0, 'f', 2));
@@ -127,5 +127,5 @@ int runDownload(const QStringList &args)
                    .arg(seconds, 0, 'f', 3)
                    .arg(perSecond, 0, 'f', 1)
                    .arg(perSecond / cpPerSecond, 0, 'f', 2));
-    return failed == 0 ? 0 : 1;
+    return failed.total() == 0 ? 0 : 1;
 }

@@ -143,9 +143,12 @@ void cmdGet(FtpSession &session,
             (void)FileName::remove(temporary);
             return;
         }
-        // Replaced only when the user agreed to lose the file, and then never half-written.
-        const Result<void> placed =
-            exists ? moveReplacing(temporary, target) : moveFile(temporary, target);
+        // Replaced only when the user agreed to lose the file, and then never half-written: the
+        // download reaches the disk before it is named.
+        const Result<void> flushed = flushFile(temporary);
+        const Result<void> placed = !flushed.ok() ? flushed
+            : exists                              ? moveReplacing(temporary, target)
+                                                  : moveFile(temporary, target);
         if (!placed.ok()) {
             reportFailure(session, handler, name, placed.failure());
             return;

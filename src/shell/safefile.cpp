@@ -1,15 +1,20 @@
 #include "safefile.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <openssl/evp.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include "filename.h"
 
@@ -72,34 +77,93 @@ private:
     int m_fd;
 };
 
-/// A temporary file in the target's folder that is removed unless it was given its name.
+/// Where the names of temporary files come from (tests fix it).
+std::function<quint64()> &temporaryNameSource()
+{
+    static std::function<quint64()> source;
+    return source;
+}
+
+constexpr QLatin1StringView kTemporaryPrefix(".glimmerbook-");
+constexpr QLatin1StringView kTemporarySuffix(".part");
+
+/// Whether name is the name of one of our temporary files: the prefix, letters and digits, the
+/// suffix.
+bool isTemporaryName(QByteArrayView name)
+{
+    if (!name.startsWith(QByteArrayView(kTemporaryPrefix.data(), kTemporaryPrefix.size()))
+        || !name.endsWith(QByteArrayView(kTemporarySuffix.data(), kTemporarySuffix.size()))
+        || name.size() <= kTemporaryPrefix.size() + kTemporarySuffix.size()) {
+        return false;
+    }
+    const QByteArrayView middle =
+        name.sliced(kTemporaryPrefix.size(),
+                    name.size() - kTemporaryPrefix.size() - kTemporarySuffix.size());
+    for (const char c : middle) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/// Cleans a folder of stale temporary files the first time this run writes into it.
+void cleanFolderOnce(const QString &folder)
+{
+    static QMutex mutex;
+    static QSet<QString> cleaned;
+    {
+        const QMutexLocker lock(&mutex);
+        if (cleaned.contains(folder)) {
+            return;
+        }
+        cleaned.insert(folder);
+    }
+    (void)removeStaleTemporaries(folder);
+}
+
+/// A temporary file in the target's folder that is removed unless it was given its name. While
+/// it exists its writer holds an exclusive lock on it, which ends with the writer however it
+/// ends: a later run tells a stale temporary file from one being written by its lock.
 class Temporary
 {
 public:
     explicit Temporary(const QString &target)
     {
         const QString folder = QFileInfo(target).absolutePath();
+        cleanFolderOnce(folder);
+        const std::function<quint64()> &source = temporaryNameSource();
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const QString name =
-                QDir(folder).filePath(QStringLiteral(".glimmerbook-%1.part")
-                                          .arg(QRandomGenerator::global()->generate64(), 0, 36));
+            const quint64 number = source ? source() : QRandomGenerator::global()->generate64();
+            const QString name = QDir(folder).filePath(
+                kTemporaryPrefix + QString::number(number, 36) + kTemporarySuffix);
             m_name = FileName::toBytes(name);
             const int fd = ::open(m_name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd >= 0 || errno != EEXIST) {
-                m_error = fd >= 0 ? 0 : errno;
+            if (fd >= 0) {
                 m_fd = std::make_unique<Descriptor>(fd);
+                // The lock lives on a second descriptor of the same open file, so that it is
+                // held until the file has its name, after the writing descriptor is closed.
+                (void)::flock(fd, LOCK_EX | LOCK_NB);
+                m_lock = std::make_unique<Descriptor>(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+                m_created = true;
                 return;
             }
+            m_error = errno;
+            if (m_error != EEXIST) {
+                break;
+            }
         }
-        m_error = EEXIST;
+        // Nothing was made: the name tried last is someone else's, or none could be made.
         m_fd = std::make_unique<Descriptor>();
+        m_lock = std::make_unique<Descriptor>();
     }
     ~Temporary()
     {
         m_fd->close();
-        if (!m_kept && m_error != ENOENT && !m_name.isEmpty()) {
+        if (m_created && !m_kept) {
             ::unlink(m_name.constData());
         }
+        m_lock->close();
     }
 
     /// errno of the creation, 0 when the file exists.
@@ -112,7 +176,9 @@ public:
 private:
     QByteArray m_name;
     std::unique_ptr<Descriptor> m_fd;
+    std::unique_ptr<Descriptor> m_lock;
     int m_error = 0;
+    bool m_created = false;
     bool m_kept = false;
 };
 
@@ -142,6 +208,43 @@ int syncFile(int fd)
 {
     if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
         return errno;
+    }
+    return 0;
+}
+
+/// The folder part of a path's bytes ("." for a bare name).
+QByteArray folderOfBytes(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0) {
+        return QByteArray(".");
+    }
+    return slash == 0 ? QByteArray("/") : path.left(slash);
+}
+
+/// Flushes the entries of a folder to the disk; errno of the failure, else 0.
+int syncFolder(const QByteArray &folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    Descriptor closer(fd);
+    return syncFile(fd);
+}
+
+/// Flushes the folders that hold the given names (each once).
+int syncFoldersOf(const QByteArray &first, const QByteArray &second = {})
+{
+    const QByteArray one = folderOfBytes(first);
+    if (int error = syncFolder(one)) {
+        return error;
+    }
+    if (!second.isEmpty()) {
+        const QByteArray two = folderOfBytes(second);
+        if (two != one) {
+            return syncFolder(two);
+        }
     }
     return 0;
 }
@@ -303,6 +406,11 @@ Result<CopyCheck> verifiedCopy(const QString &source, const QString &target, Nam
         return failureFromErrno(errno);
     }
     temporary.keep();
+    // The copy's name must last before anyone deletes the original on the strength of it. When
+    // the folder cannot be flushed the copy keeps its name but is not reported as verified.
+    if (int error = syncFoldersOf(targetName)) {
+        return failureFromErrno(error);
+    }
     return check;
 }
 
@@ -330,6 +438,9 @@ Result<void> writeNew(const QString &path, const QByteArray &bytes)
         return failureFromErrno(error);
     }
     temporary.keep();
+    if (int error = syncFoldersOf(temporary.name())) {
+        return failureFromErrno(error);
+    }
     return {};
 }
 
@@ -356,6 +467,9 @@ Result<void> replaceWhole(const QString &path, const QByteArray &bytes)
         return failureFromErrno(errno);
     }
     temporary.keep();
+    if (int error = syncFoldersOf(target)) {
+        return failureFromErrno(error);
+    }
     return {};
 }
 
@@ -403,6 +517,74 @@ Result<void> writeOwnerOnly(const QString &path, const QByteArray &bytes)
     return replaceWhole(path, bytes);
 }
 
+int removeStaleTemporaries(const QString &folder)
+{
+    const QByteArray path = FileName::toBytes(folder);
+    const int dirFd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) {
+        return 0;
+    }
+    DIR *dir = ::fdopendir(dirFd);
+    if (!dir) {
+        ::close(dirFd);
+        return 0;
+    }
+    QList<QByteArray> names;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (isTemporaryName(entry->d_name)) {
+            names.append(QByteArray(entry->d_name));
+        }
+    }
+    int removed = 0;
+    for (const QByteArray &name : std::as_const(names)) {
+        // Never through a link, only a plain file of this user.
+        Descriptor file(
+            ::openat(dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st;
+        if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)
+            || st.st_uid != ::geteuid()) {
+            continue;
+        }
+        // Its writer holds the lock while it lives: a lock we get means the writer is gone.
+        if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
+            continue;
+        }
+        struct stat now;
+        if (::fstatat(dirFd, name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0
+            && now.st_ino == st.st_ino && now.st_dev == st.st_dev
+            && ::unlinkat(dirFd, name.constData(), 0) == 0) {
+            ++removed;
+        }
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+void setTemporaryNamesForTesting(std::function<quint64()> source)
+{
+    temporaryNameSource() = std::move(source);
+}
+
+Result<void> flushFolder(const QString &folder)
+{
+    if (int error = syncFolder(FileName::toBytes(folder))) {
+        return failureFromErrno(error);
+    }
+    return {};
+}
+
+Result<void> flushFile(const QString &path)
+{
+    Descriptor fd(::open(FileName::toBytes(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        return failureFromErrno(errno);
+    }
+    if (int error = syncFile(fd.get())) {
+        return failureFromErrno(error);
+    }
+    return {};
+}
+
 Result<QByteArray> fileHash(const QString &path)
 {
     Descriptor fd(::open(FileName::toBytes(path).constData(), O_RDONLY | O_CLOEXEC));
@@ -427,8 +609,14 @@ Result<CopyCheck> copyNew(const QString &source, const QString &target)
 
 Result<void> moveFile(const QString &source, const QString &target)
 {
-    const int error = giveNameNoReplace(FileName::toBytes(source), FileName::toBytes(target));
+    const QByteArray from = FileName::toBytes(source);
+    const QByteArray to = FileName::toBytes(target);
+    cleanFolderOnce(QFileInfo(target).absolutePath());
+    const int error = giveNameNoReplace(from, to);
     if (error == 0) {
+        if (int synced = syncFoldersOf(to, from)) {
+            return failureFromErrno(synced);
+        }
         return {};
     }
     if (error != EXDEV) {
@@ -455,6 +643,9 @@ Result<void> moveReplacing(const QString &source, const QString &target)
         && ::stat(from.constData(), &own) == 0
         && ::chmod(from.constData(), replaced.st_mode & 07777) == 0;
     if (::rename(from.constData(), to.constData()) == 0) {
+        if (int synced = syncFoldersOf(to, from)) {
+            return failureFromErrno(synced);
+        }
         return {};
     }
     const int error = errno;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
 #include <QString>
 
@@ -10,8 +12,8 @@
 // on purpose holds afterwards either all of its new content or exactly its old content.
 
 /// Writes bytes as the new file path: a temporary file in the same folder, written and flushed to
-/// the disk, then given its name without replacing anything. Returns FileAlreadyExists (58) when
-/// path exists, and leaves no temporary file behind on any failure.
+/// the disk, then given its name without replacing anything, and the folder flushed. Returns
+/// FileAlreadyExists (58) when path exists, and leaves no temporary file behind on any failure.
 Result<void> writeNew(const QString &path, const QByteArray &bytes);
 
 /// Replaces the file at path by bytes through a temporary file flushed to the disk and renamed
@@ -55,6 +57,26 @@ Result<void> moveFile(const QString &source, const QString &target);
 /// kept) and the original deleted only after the check. Afterwards target holds either the moved
 /// file or, on any failure, exactly what it held before.
 Result<void> moveReplacing(const QString &source, const QString &target);
+
+/// Flushes the folder's entries to the disk: a name given, changed or removed in a folder lasts
+/// through a crash or a power cut only once its folder is flushed. Every function here flushes
+/// the folders it named files in before it returns; call this for names given by other means.
+Result<void> flushFolder(const QString &folder);
+
+/// Flushes the content of the file at path to the disk, for a file written by other means (a
+/// download from a server) before it is given its name.
+Result<void> flushFile(const QString &path);
+
+/// Removes the temporary files that writers of this program left in folder when they were
+/// killed: only files named as this program names them, plain files of this user (never a
+/// link), and only those whose writer is gone (a running writer holds a lock on its file, in
+/// this or any other process). Returns how many were removed. Every function here does this
+/// once per run for each folder it writes into; the catalogue's readers may call it too.
+int removeStaleTemporaries(const QString &folder);
+
+/// Makes temporary files take their names from source instead of random numbers (empty: back
+/// to random). Only for tests that need two writers to pick the same name.
+void setTemporaryNamesForTesting(std::function<quint64()> source);
 
 /// SHA-256 of a file's content, read in blocks.
 Result<QByteArray> fileHash(const QString &path);

@@ -1,5 +1,13 @@
 #include "mediadownload.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
+#include <memory>
+#include <set>
+#include <sys/stat.h>
+#include <utility>
+
 #include <QDir>
 #include <QHash>
 #include <QSet>
@@ -19,8 +27,195 @@ namespace {
 
 constexpr auto kHandleTag = u"modMain - HandleMediaFound";
 constexpr auto kDeleteTag = u"modMain - DeleteMediaPhotos";
+constexpr auto kScanTag = u"modMain - ListFilesPriv";
+
+/// The path with every link resolved, or "" when it cannot be resolved.
+QByteArray resolved(const QByteArray &path)
+{
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.constData(), nullptr),
+                                                     &std::free);
+    return real ? QByteArray(real.get()) : QByteArray();
+}
+
+bool isInside(const QByteArray &path, const QByteArray &root)
+{
+    return path == root
+        || (path.startsWith(root) && (root.endsWith('/') || path[root.size()] == '/'));
+}
+
+struct DirCloser
+{
+    void operator()(DIR *d) const { ::closedir(d); }
+};
+
+/// The walk of a card's folders. Folder links are followed only while their target stays on the
+/// card: inside the card's folder once every link is resolved, and on the card's own file system.
+/// A file system mounted inside the card is not the card either.
+class CardWalk
+{
+public:
+    CardWalk(const QStringList &extensions, const ErrorLog &log)
+        : m_extensions(extensions)
+        , m_log(log)
+    {}
+
+    /// Finds the card's root; false when it cannot be opened.
+    bool start(const QString &folder)
+    {
+        m_root = CardRoot::of(folder);
+        if (!m_root.isValid()) {
+            return false;
+        }
+        m_visited.insert({m_root.device, m_root.inode});
+        return true;
+    }
+
+    void walk(const QString &folder, bool includeSubfolders, QStringList &out)
+    {
+        const QByteArray encoded = FileName::toBytes(folder);
+        std::unique_ptr<DIR, DirCloser> dir(::opendir(encoded.constData()));
+        if (!dir) {
+            m_log.error(kScanTag, Failures::fromErrno(errno));
+            return;
+        }
+        const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
+        QStringList subfolders;
+        errno = 0;
+        while (const dirent *entry = ::readdir(dir.get())) {
+            const QString name = FileName::fromBytes(entry->d_name);
+            if (name == u"."_s || name == u".."_s) {
+                errno = 0;
+                continue;
+            }
+            const QString path = prefix + name;
+            if (!FileName::isPlainName(name)) {
+                m_log.info(u"Not a plain name, left on the Camera/Media: %1"_s.arg(
+                    FileName::display(path)));
+                errno = 0;
+                continue;
+            }
+            unsigned char type = entry->d_type;
+            if (type == DT_UNKNOWN || type == DT_LNK) {
+                type = typeOnCard(path);
+            }
+            if (type == DT_REG) {
+                if (isPictureFileName(name, m_extensions)) {
+                    out.append(path);
+                }
+            } else if (type == DT_DIR && includeSubfolders) {
+                subfolders.append(path);
+            }
+            errno = 0;
+        }
+        if (errno != 0) {
+            m_log.error(kScanTag, Failures::fromErrno(errno));
+        }
+        dir.reset();
+        for (const QString &sub : std::as_const(subfolders)) {
+            const QByteArray encoded = FileName::toBytes(sub);
+            struct stat st;
+            // Asked again as the folder is entered: a file system mounted on it, or a folder
+            // swapped for a link since it was listed, is not the card.
+            if (!m_root.holds(encoded) || ::stat(encoded.constData(), &st) != 0) {
+                m_log.info(u"Not followed, it leads off the Camera/Media: %1"_s.arg(
+                    FileName::display(sub)));
+                continue;
+            }
+            if (m_visited.insert({st.st_dev, st.st_ino}).second) {
+                walk(sub, true, out);
+            }
+        }
+    }
+
+    const CardRoot &root() const { return m_root; }
+
+private:
+    /// The type of what a link (or an entry of unknown type) leads to, or DT_UNKNOWN when it
+    /// leads off the card.
+    unsigned char typeOnCard(const QString &path)
+    {
+        const QByteArray encoded = FileName::toBytes(path);
+        struct stat st;
+        if (::lstat(encoded.constData(), &st) != 0) {
+            return DT_UNKNOWN;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            if (!m_root.holds(encoded)) {
+                m_log.info(u"Not followed, it leads off the Camera/Media: %1"_s.arg(
+                    FileName::display(path)));
+                return DT_UNKNOWN;
+            }
+            if (::stat(encoded.constData(), &st) != 0) {
+                return DT_UNKNOWN;
+            }
+        }
+        return S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+    }
+
+    const QStringList &m_extensions;
+    const ErrorLog &m_log;
+    CardRoot m_root;
+    std::set<std::pair<dev_t, ino_t>> m_visited;
+};
 
 } // namespace
+
+CardRoot CardRoot::of(const QString &folder)
+{
+    CardRoot root;
+    const QByteArray real = resolved(FileName::toBytes(folder));
+    struct stat st;
+    if (real.isEmpty() || ::stat(real.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        return root;
+    }
+    root.path = real;
+    root.device = st.st_dev;
+    root.inode = st.st_ino;
+    return root;
+}
+
+bool CardRoot::holds(const QByteArray &path) const
+{
+    if (!isValid()) {
+        return false;
+    }
+    struct stat own;
+    struct stat target;
+    const QByteArray real = resolved(path);
+    return !real.isEmpty() && isInside(real, this->path) && ::lstat(path.constData(), &own) == 0
+        && own.st_dev == device && ::stat(real.constData(), &target) == 0
+        && target.st_dev == device;
+}
+
+bool CardRoot::isPresent() const
+{
+    struct stat st;
+    return isValid() && ::stat(path.constData(), &st) == 0 && st.st_dev == device
+        && st.st_ino == inode;
+}
+
+QStringList listCardPhotos(const QString &folder,
+                           bool includeSubfolders,
+                           const QStringList &pictureExtensions,
+                           const ErrorLog &log)
+{
+    if (folder.isEmpty() || !FileName::isDir(folder)) {
+        log.error(u"modMain - ListFiles", Failures::pathNotFound());
+        return {};
+    }
+    CardWalk walk(pictureExtensions, log);
+    if (!walk.start(folder)) {
+        log.error(u"modMain - ListFiles", Failures::permissionDenied());
+        return {};
+    }
+    QStringList photos;
+    walk.walk(QDir::cleanPath(QDir::current().absoluteFilePath(folder)), includeSubfolders, photos);
+    if (photos.isEmpty()) {
+        return {};
+    }
+    photos.prepend(QString());
+    return photos;
+}
 
 namespace DownloadText {
 
@@ -50,15 +245,42 @@ QString deleteQuestion()
            u"Would you like to delete your Camera/Media files to make space for new photo's?"_s;
 }
 
+QString deleteQuestion(const QString &failedLine)
+{
+    return u"\nDELETE CAMERA / MEDIA FILES?\n"_s + failedLine
+        + u"\nOnly the photos copied to your computer will be deleted.\n"
+          u"Would you like to delete your Camera/Media files to make space for new photo's?"_s;
+}
+
+QString failedCopiesLine(int failed, int found, const QStringList &reasons)
+{
+    const QString why = reasons.isEmpty() ? QString() : u" ("_s + reasons.join(u"; "_s) + u')';
+    if (failed == 1) {
+        return u"1 of %1 photos could not be copied to your computer%2."_s.arg(found).arg(why);
+    }
+    return u"%1 of %2 photos could not be copied to your computer%3."_s.arg(failed).arg(found).arg(
+        why);
+}
+
+QString mediaGoneNotice(const QString &failedLine)
+{
+    return u"\nTHE CAMERA/MEDIA WAS REMOVED. Nothing was deleted from it.\n"_s
+        + (failedLine.isEmpty() ? u"Your photo's have been transferred to your computer."_s
+                                : failedLine);
+}
+
 QString deletingMessage()
 {
     return u"\nDELETING CAMERA/MEDIA FILES...Please wait.."_s;
 }
 
-QString finishedNotice(int keptOnMedium)
+QString finishedNotice(int keptOnMedium, const QString &failedLine)
 {
     QString text = u"\nFINISHED DELETING CAMERA/MEDIA FILES.\n"
                    u"You can unplug your camera or remove media from the reader."_s;
+    if (!failedLine.isEmpty()) {
+        text += u'\n' + failedLine;
+    }
     if (keptOnMedium == 1) {
         text += u"\n1 photo was kept on the Camera/Media because its copy in the Album could "
                 u"not be verified."_s;
@@ -77,6 +299,24 @@ bool isRemovable(const QString &description, const QString &sourcePath)
 
 } // namespace DownloadText
 
+QStringList CopyFailures::reasons() const
+{
+    QStringList why;
+    if (diskFull > 0) {
+        why.append(u"the Album's disk is full"_s);
+    }
+    if (mediaGone > 0) {
+        why.append(u"the Camera/Media was removed"_s);
+    }
+    if (nameTaken > 0) {
+        why.append(u"both of a photo's names are taken in the Album"_s);
+    }
+    if (other > 0) {
+        why.append(u"a photo could not be read"_s);
+    }
+    return why;
+}
+
 MediaDownload::MediaDownload(AppState &state, LibraryContext context, DownloadQuestions &questions)
     : m_state(state)
     , m_context(std::move(context))
@@ -88,7 +328,7 @@ MediaDownload::MediaDownload(AppState &state, LibraryContext context, DownloadQu
 
 QList<VerifiedCopy> MediaDownload::copyPhotos(const QStringList &pathList,
                                               const QString &albumFolder,
-                                              int *failed,
+                                              CopyFailures *failed,
                                               const std::function<void(int, int)> &advanced)
 {
     const int n = int(photoCount(pathList));
@@ -117,6 +357,10 @@ QList<VerifiedCopy> MediaDownload::copyPhotos(const QStringList &pathList,
     }
 
     QList<VerifiedCopy> copies;
+    // The card the photos come from: a photo that cannot be read once it is gone was lost to
+    // the card's removal, not to a fault of its own.
+    const CardRoot card =
+        n > 0 ? CardRoot::of(pathList[1].left(pathList[1].lastIndexOf(u'/'))) : CardRoot();
     const std::function<Result<CopyCheck>(int)> work = [&](int i) -> Result<CopyCheck> {
         if (targets[i].isEmpty()) {
             return Failures::fileAlreadyExists();
@@ -130,7 +374,16 @@ QList<VerifiedCopy> MediaDownload::copyPhotos(const QStringList &pathList,
         } else {
             m_context.log.error(kHandleTag, copied.failure());
             if (failed) {
-                ++*failed;
+                const long number = copied.failure().number;
+                if (number == FailureNumber::DiskFull) {
+                    ++failed->diskFull;
+                } else if (number == FailureNumber::FileAlreadyExists) {
+                    ++failed->nameTaken;
+                } else if (card.isValid() && !card.isPresent()) {
+                    ++failed->mediaGone;
+                } else {
+                    ++failed->other;
+                }
             }
         }
         if (advanced) {
@@ -178,7 +431,7 @@ MediaDownload::HandleMediaFound(const QString &sourcePath, const QString &descri
             return outcome;
         }
         m_context.pump();
-        if (photoCount(ListFiles(sourcePath, true, m_context.PictureExtensions, m_context.log))
+        if (photoCount(listCardPhotos(sourcePath, true, m_context.PictureExtensions, m_context.log))
             == 0) {
             m_questions.showNotice(DownloadText::noPhotosNotice());
             outcome.end = DownloadEnd::NoPhotos;
@@ -199,15 +452,22 @@ MediaDownload::HandleMediaFound(const QString &sourcePath, const QString &descri
 
     m_context.pump();
     const QStringList photos =
-        ListFiles(sourcePath, true, m_context.PictureExtensions, m_context.log);
+        listCardPhotos(sourcePath, true, m_context.PictureExtensions, m_context.log);
     outcome.found = int(photoCount(photos));
     m_questions.beginProgress(DownloadText::downloadingMessage(),
                               firstCopyingCaption(),
                               outcome.found);
-    outcome.copies =
-        copyPhotos(photos, outcome.albumPath, &outcome.failedCopies, [this](int k, int n) {
-            m_questions.advance(k, n, copyingCaption(k, n));
-        });
+    const CardRoot card = CardRoot::of(sourcePath);
+    outcome.copies = copyPhotos(photos, outcome.albumPath, &outcome.failures, [this](int k, int n) {
+        m_questions.advance(k, n, copyingCaption(k, n));
+    });
+    outcome.failedCopies = outcome.failures.total();
+    // Never "every photo was transferred" when some were not.
+    const QString failedLine = outcome.failedCopies == 0
+        ? QString()
+        : DownloadText::failedCopiesLine(outcome.failedCopies,
+                                         outcome.found,
+                                         outcome.failures.reasons());
 
     m_context.pump();
     m_questions.setMessage(DownloadText::cataloguingMessage());
@@ -220,11 +480,24 @@ MediaDownload::HandleMediaFound(const QString &sourcePath, const QString &descri
     m_questions.showAlbum(outcome.albumPath);
 
     if (manual) {
+        if (!failedLine.isEmpty()) {
+            m_questions.showNotice(u'\n' + failedLine);
+        }
         m_questions.refreshFreeSpace();
         outcome.end = DownloadEnd::ManualFinished;
         return outcome;
     }
-    if (!m_questions.confirmDelete(DownloadText::deleteQuestion())) {
+    if (!card.isPresent()) {
+        // Nothing can be deleted from a card that is gone; the user still learns what arrived.
+        prompting.reset();
+        m_questions.showNotice(DownloadText::mediaGoneNotice(failedLine));
+        m_questions.refreshFreeSpace();
+        outcome.end = DownloadEnd::MediaGone;
+        return outcome;
+    }
+    if (!m_questions.confirmDelete(failedLine.isEmpty()
+                                       ? DownloadText::deleteQuestion()
+                                       : DownloadText::deleteQuestion(failedLine))) {
         outcome.end = DownloadEnd::DeletionDeclined;
         return outcome;
     }
@@ -238,7 +511,7 @@ MediaDownload::HandleMediaFound(const QString &sourcePath, const QString &descri
     m_context.pump();
     m_questions.endProgress();
     prompting.reset();
-    m_questions.showNotice(DownloadText::finishedNotice(outcome.deletion.kept));
+    m_questions.showNotice(DownloadText::finishedNotice(outcome.deletion.kept, failedLine));
     m_questions.refreshFreeSpace();
     outcome.end = DownloadEnd::Finished;
     return outcome;
@@ -266,13 +539,19 @@ MediaDeletion DeleteMediaPhotos(const QString &folder,
         checks.insert(QDir::cleanPath(copy.source), copy.check);
     }
     MediaDeletion done;
-    // The same scan that found the photos: links that loop lead nowhere twice.
-    const QStringList photos = ListFiles(folder, includeSubfolders, pictureExtensions, log);
+    // The same walk that found the photos: it stays on the card, and links that loop lead
+    // nowhere twice.
+    const CardRoot card = CardRoot::of(folder);
+    const QStringList photos = listCardPhotos(folder, includeSubfolders, pictureExtensions, log);
     for (qsizetype k = 1; k < photos.size(); ++k) {
         const QString path = QDir::cleanPath(photos[k]);
         const auto check = checks.constFind(path);
         QString why;
-        if (check == checks.cend()) {
+        if (!card.holds(FileName::toBytes(path))) {
+            // Checked again right before the deletion: a folder swapped for a link meanwhile
+            // must not lead the wipe off the card.
+            why = u"not on the Camera/Media"_s;
+        } else if (check == checks.cend()) {
             why = u"no verified copy in the album"_s;
         } else if (const std::optional<FileName::Status> now = FileName::status(path);
                    !now || now->size != check->size) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <sys/types.h>
 
 #include <QDateTime>
 #include <QList>
@@ -26,15 +27,52 @@ QString noPhotosNotice();
 QString downloadingMessage();
 /// The message while the album is catalogued.
 QString cataloguingMessage();
-/// The deletion question.
+/// The deletion question when every photo was copied.
 QString deleteQuestion();
+/// The deletion question after some copies failed: it says how many and why (failedLine).
+QString deleteQuestion(const QString &failedLine);
+/// The line that counts the photos that could not be copied and says why, for example
+/// "4 of 8 photos could not be copied to your computer (the Album's disk is full)."
+QString failedCopiesLine(int failed, int found, const QStringList &reasons);
+/// The notice when the Camera/Media went away before the deletion question: nothing can be
+/// deleted; failedLine (or, when every photo was copied, the transfer sentence) follows.
+QString mediaGoneNotice(const QString &failedLine);
 /// The message while the medium's photos are deleted.
 QString deletingMessage();
-/// The final notice; when photos were kept on the medium a sentence says how many and why.
-QString finishedNotice(int keptOnMedium);
+/// The final notice; when photos were kept on the medium a sentence says how many and why, and
+/// failedLine (when not empty) counts the photos that could not be copied.
+QString finishedNotice(int keptOnMedium, const QString &failedLine = {});
 /// Whether a drive description or path names a removable drive ("REMOVABLE", any case).
 bool isRemovable(const QString &description, const QString &sourcePath);
 } // namespace DownloadText
+
+/// The folder a download reads, as the file system holds it: its path with every link resolved
+/// and the file system it is on. Everything a download reads or deletes lies inside it.
+struct CardRoot
+{
+    QByteArray path;
+    dev_t device = 0;
+    ino_t inode = 0;
+
+    /// The root of folder (links resolved), or an invalid root when it is not an open folder.
+    static CardRoot of(const QString &folder);
+    bool isValid() const { return !path.isEmpty(); }
+    /// Whether the name path (bytes) is on the card: the name itself lies on the card's file
+    /// system, and what it leads to, once every link is resolved, lies inside the root's folder
+    /// and on the same file system.
+    bool holds(const QByteArray &path) const;
+    /// Whether the root's folder is still the one found (the card was not removed).
+    bool isPresent() const;
+};
+
+/// The photos of a card for the download and for the wipe, as a path list (entry 0 empty, the
+/// photos at 1..n, ListFiles's order and picture test). The walk stays on the card: a folder or
+/// file link is followed only when CardRoot::holds it, a file system mounted inside the card is
+/// not entered, and names that are not plain names are left alone. Each folder is entered once.
+QStringList listCardPhotos(const QString &folder,
+                           bool includeSubfolders,
+                           const QStringList &pictureExtensions,
+                           const ErrorLog &log);
 
 /// What the download asks the user and shows while it runs. The window layer implements it with
 /// the prompt dialog, the album picker and the album page; every method returns the answer.
@@ -77,6 +115,23 @@ struct VerifiedCopy
     CopyCheck check;
 };
 
+/// The copies of a download that failed, by cause.
+struct CopyFailures
+{
+    /// The album's disk (or the user's quota) is full.
+    int diskFull = 0;
+    /// The photo could no longer be read: the Camera/Media is gone.
+    int mediaGone = 0;
+    /// Both names the photo may get are taken in the album.
+    int nameTaken = 0;
+    /// Any other failure (a photo that cannot be read).
+    int other = 0;
+
+    int total() const { return diskFull + mediaGone + nameTaken + other; }
+    /// The causes in words, in this order, those that occurred.
+    QStringList reasons() const;
+};
+
 /// What DeleteMediaPhotos did.
 struct MediaDeletion
 {
@@ -93,6 +148,8 @@ enum class DownloadEnd {
     AlbumNotChosen,
     ManualFinished,
     DeletionDeclined,
+    /// The Camera/Media went away before the deletion question: nothing could be deleted.
+    MediaGone,
     Finished,
 };
 
@@ -104,8 +161,9 @@ struct DownloadOutcome
     /// The photos found on the medium.
     int found = 0;
     QList<VerifiedCopy> copies;
-    /// Photos whose copy failed (logged).
+    /// Photos whose copy failed (logged), and why.
     int failedCopies = 0;
+    CopyFailures failures;
     MediaDeletion deletion;
 };
 
@@ -154,10 +212,12 @@ public:
 
     /// Copies every listed photo (entries 1..n of a path list) flat into albumFolder, reporting
     /// k of n after each, in list order. Returns the verified copies; failures are logged and
-    /// counted. The copies run on twice the context's worker count (none: on this thread).
+    /// counted by cause (a photo that cannot be read while card is no longer present counts as
+    /// the Camera/Media gone). The copies run on twice the context's worker count (none: on this
+    /// thread).
     QList<VerifiedCopy> copyPhotos(const QStringList &pathList,
                                    const QString &albumFolder,
-                                   int *failed,
+                                   CopyFailures *failed,
                                    const std::function<void(int, int)> &advanced = {});
 
     /// The cataloguing step: the whole album catalogued afresh by the catalogue builder.

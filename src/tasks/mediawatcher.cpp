@@ -4,10 +4,6 @@
 #include <unistd.h>
 
 #include <QDBusConnection>
-#include <QDBusInterface>
-#include <QDBusObjectPath>
-#include <QDBusReply>
-#include <QDBusVariant>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -55,56 +51,6 @@ QByteArray readAllFromStart(int fd)
         text.append(buffer, got);
     }
     return text;
-}
-
-bool sysRemovable(const QString &device, const QString &sysRoot)
-{
-    if (device.isEmpty() || device.startsWith(u"0:"_s)) {
-        return false; // virtual file systems have no block device
-    }
-    return Drives::hasRemovableMark(
-        QFileInfo(sysRoot + u"/dev/block/"_s + device).canonicalFilePath());
-}
-
-/// udisks2's word on a block device, when a system bus runs.
-bool udisksRemovable(const QString &source)
-{
-    if (!source.startsWith(u"/dev/"_s)) {
-        return false;
-    }
-    QDBusConnection bus = QDBusConnection::systemBus();
-    if (!bus.isConnected()) {
-        return false;
-    }
-    const QString service = u"org.freedesktop.UDisks2"_s;
-    const QString properties = u"org.freedesktop.DBus.Properties"_s;
-    QString name = source.mid(5);
-    name.replace(u'-', u'_');
-    QDBusInterface block(service,
-                         u"/org/freedesktop/UDisks2/block_devices/"_s + name,
-                         properties,
-                         bus);
-    if (!block.isValid()) {
-        return false;
-    }
-    const QDBusReply<QDBusVariant> hint =
-        block.call(u"Get"_s, u"org.freedesktop.UDisks2.Block"_s, u"HintAuto"_s);
-    if (hint.isValid() && hint.value().variant().toBool()) {
-        return true;
-    }
-    const QDBusReply<QDBusVariant> drive =
-        block.call(u"Get"_s, u"org.freedesktop.UDisks2.Block"_s, u"Drive"_s);
-    if (!drive.isValid()) {
-        return false;
-    }
-    const QString drivePath = drive.value().variant().value<QDBusObjectPath>().path();
-    if (drivePath.isEmpty() || drivePath == u"/"_s) {
-        return false;
-    }
-    QDBusInterface driveObject(service, drivePath, properties, bus);
-    const QDBusReply<QDBusVariant> removable =
-        driveObject.call(u"Get"_s, u"org.freedesktop.UDisks2.Drive"_s, u"Removable"_s);
-    return removable.isValid() && removable.value().variant().toBool();
 }
 
 bool isCameraFolderName(const QString &name)
@@ -163,18 +109,28 @@ MediaWatcher::MediaWatcher(RemovableCheck removable,
             m_gvfsFolder = QFile::decodeName(runtime) + u"/gvfs"_s;
         }
     }
-    if (!m_gvfsFolder.isEmpty() && QFileInfo(m_gvfsFolder).isDir()) {
-        const QStringList present = QDir(m_gvfsFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-        for (const QString &name : present) {
-            if (isCameraFolderName(name)) {
-                m_cameras.insert(name);
-            }
-        }
-        m_cameraWatcher = std::make_unique<QFileSystemWatcher>(QStringList{m_gvfsFolder});
+    if (!m_gvfsFolder.isEmpty()) {
+        // What is there already is no news.
+        m_cameras = cameraFolders();
+        m_cameraWatcher = std::make_unique<QFileSystemWatcher>();
         connect(m_cameraWatcher.get(),
                 &QFileSystemWatcher::directoryChanged,
                 this,
                 &MediaWatcher::cameraFolderChanged);
+        watchCameraFolder();
+        // The desktop's daemon announces the cameras it mounts on the session bus; its folder
+        // is a user-space file system whose new entries the kernel does not report.
+        QDBusConnection session = QDBusConnection::sessionBus();
+        if (session.isConnected()) {
+            for (const QString &signal : {u"Mounted"_s, u"Unmounted"_s}) {
+                session.connect(QString(),
+                                u"/org/gtk/vfs/mounttracker"_s,
+                                u"org.gtk.vfs.MountTracker"_s,
+                                signal,
+                                this,
+                                SLOT(cameraFolderChanged()));
+            }
+        }
     }
 }
 
@@ -193,7 +149,12 @@ bool MediaWatcher::isWatching() const
 
 bool MediaWatcher::isRemovableMount(const MountEntry &entry, const QString &sysRoot)
 {
-    return sysRemovable(entry.device, sysRoot) || udisksRemovable(entry.source);
+    // The device number names the device whatever link the mount was made through; file
+    // systems that number their volumes themselves (0:n) are asked by their source.
+    if (!entry.device.isEmpty() && !entry.device.startsWith(u"0:"_s)) {
+        return Drives::isRemovableDeviceNumber(entry.device, sysRoot);
+    }
+    return Drives::isRemovableDevice(FileName::toBytes(entry.source), sysRoot);
 }
 
 void MediaWatcher::rescan()
@@ -231,20 +192,60 @@ void MediaWatcher::rescan()
     if (removableGone) {
         Q_EMIT shellUpdated(kFreeSpace, QString(), QString());
     }
+    if (m_cameraWatcher) {
+        // The desktop's camera folder is a mount of its own: watch what is there now.
+        watchCameraFolder();
+        cameraFolderChanged();
+    }
+}
+
+QSet<QString> MediaWatcher::cameraFolders() const
+{
+    QSet<QString> names;
+    if (!QFileInfo(m_gvfsFolder).isDir()) {
+        return names;
+    }
+    const QStringList present = QDir(m_gvfsFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &name : present) {
+        if (isCameraFolderName(name) && FileName::isPlainName(name)) {
+            names.insert(name);
+        }
+    }
+    return names;
+}
+
+void MediaWatcher::watchCameraFolder()
+{
+    // Watched anew each time: the folder may appear after start-up, and the desktop mounts its
+    // file system over it, which a watch on the folder underneath never sees. Its parent is
+    // watched too, to see the folder come.
+    const QStringList watched = m_cameraWatcher->directories();
+    if (!watched.isEmpty()) {
+        m_cameraWatcher->removePaths(watched);
+    }
+    const QString parent = QFileInfo(m_gvfsFolder).absolutePath();
+    if (QFileInfo(parent).isDir()) {
+        m_cameraWatcher->addPath(parent);
+    }
+    if (QFileInfo(m_gvfsFolder).isDir()) {
+        m_cameraWatcher->addPath(m_gvfsFolder);
+    }
 }
 
 void MediaWatcher::cameraFolderChanged()
 {
-    QSet<QString> now;
-    const QStringList present = QDir(m_gvfsFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &name : present) {
-        if (isCameraFolderName(name)) {
-            now.insert(name);
-            if (!m_cameras.contains(name)) {
-                Q_EMIT shellUpdated(kMediaInserted,
-                                    u"REMOVABLE CAMERA (%1)"_s.arg(name),
-                                    m_gvfsFolder + u'/' + name);
-            }
+    if (!m_cameraWatcher) {
+        return;
+    }
+    if (!m_cameraWatcher->directories().contains(m_gvfsFolder) && QFileInfo(m_gvfsFolder).isDir()) {
+        watchCameraFolder();
+    }
+    const QSet<QString> now = cameraFolders();
+    for (const QString &name : now) {
+        if (!m_cameras.contains(name)) {
+            Q_EMIT shellUpdated(kMediaInserted,
+                                u"REMOVABLE CAMERA (%1)"_s.arg(name),
+                                m_gvfsFolder + u'/' + name);
         }
     }
     const bool gone = !(m_cameras - now).isEmpty();

@@ -45,8 +45,9 @@ public:
     using RemovableCheck = std::function<bool(const MountEntry &)>;
 
     /// mountInfoPath and gvfsFolder are where the mount table and the desktop's camera mounts are
-    /// read (empty gvfsFolder: $XDG_RUNTIME_DIR/gvfs). removable decides for each new mount;
-    /// empty means the system's answer (isRemovableMount).
+    /// read (empty gvfsFolder: $XDG_RUNTIME_DIR/gvfs). The camera folder need not exist yet: a
+    /// folder (or a mount on it) that comes later is watched from then on. removable decides for
+    /// each new mount; empty means the system's answer (isRemovableMount).
     explicit MediaWatcher(RemovableCheck removable = {},
                           QString mountInfoPath = QStringLiteral("/proc/self/mountinfo"),
                           QString gvfsFolder = {},
@@ -56,8 +57,8 @@ public:
     /// Whether the mount table could be opened and is watched.
     bool isWatching() const;
 
-    /// The system's answer: the device's /sys/dev/block/MAJ:MIN (or its disk's) "removable" mark,
-    /// or udisks2's HintAuto / Removable when a system bus runs.
+    /// The system's answer: the program's one removable rule (Drives::isRemovableDevice) for the
+    /// mounted device, found by its number (by its source for volumes numbered 0:n).
     static bool isRemovableMount(const MountEntry &entry,
                                  const QString &sysRoot = QStringLiteral("/sys"));
 
@@ -68,8 +69,13 @@ Q_SIGNALS:
     /// code, description, path: the shell's notification.
     void shellUpdated(long code, const QString &description, const QString &path);
 
-private:
+private Q_SLOTS:
+    /// Looks at the desktop's camera folder again and reports cameras that came or went.
     void cameraFolderChanged();
+
+private:
+    QSet<QString> cameraFolders() const;
+    void watchCameraFolder();
 
     RemovableCheck m_removable;
     QString m_mountInfoPath;

@@ -2,10 +2,12 @@
 // copies are verified and keep their date, moves across file systems delete only after a copy.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,6 +33,60 @@ QStringList leftovers(const QString &folder, const QStringList &expected)
     return names;
 }
 
+/// An ext4 file system on a loop device whose journal is committed only when someone asks for
+/// it (fsync), so that a copy of its disk image shows what would survive a power cut now.
+class LoopDisk
+{
+public:
+    LoopDisk()
+    {
+        if (::geteuid() != 0 || !m_dir.isValid()) {
+            return;
+        }
+        const QString image = m_dir.filePath(u"disk.img"_qs);
+        QFile file(image);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(32 << 20)) {
+            return;
+        }
+        file.close();
+        QDir().mkpath(path());
+        m_mounted = QProcess::execute(u"mkfs.ext4"_qs, {u"-q"_qs, u"-F"_qs, image}) == 0
+            && QProcess::execute(u"mount"_qs, {u"-o"_qs, u"loop,commit=3600"_qs, image, path()})
+                == 0;
+        if (m_mounted) {
+            // What the tests set up is on the disk before they start.
+            ::sync();
+        }
+    }
+    ~LoopDisk()
+    {
+        if (m_mounted) {
+            QProcess::execute(u"umount"_qs, {path()});
+        }
+    }
+    bool isMounted() const { return m_mounted; }
+    QString path() const { return m_dir.filePath(u"disk"_qs); }
+
+    /// Copies the disk image as the device holds it now (what a power cut would leave), mounts
+    /// the copy (its journal replayed) and hands the names and contents below folder to check.
+    template <typename Check>
+    void afterPowerCut(const QString &folder, Check &&check) const
+    {
+        const QString copy = m_dir.filePath(u"cut.img"_qs);
+        const QString seen = m_dir.filePath(u"cut"_qs);
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(m_dir.filePath(u"disk.img"_qs), copy));
+        QDir().mkpath(seen);
+        QCOMPARE(QProcess::execute(u"mount"_qs, {u"-o"_qs, u"loop"_qs, copy, seen}), 0);
+        check(seen + u'/' + folder);
+        QProcess::execute(u"umount"_qs, {seen});
+    }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
+
 } // namespace
 
 class TestSafeFile : public QObject
@@ -50,6 +106,118 @@ private Q_SLOTS:
         QCOMPARE(again.failure().number, FailureNumber::FileAlreadyExists);
         QCOMPARE(readAll(path), QByteArray("first"));
         QCOMPARE(leftovers(dir.path(), {u"Tom's #1 ;&.jpg"_qs}), QStringList());
+    }
+
+    void namesLastOnceTheCallReturns_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("writeNew") << u"writeNew"_qs;
+        QTest::newRow("copyNew") << u"copyNew"_qs;
+        QTest::newRow("replaceWhole") << u"replaceWhole"_qs;
+        QTest::newRow("moveFile to another folder") << u"moveFile"_qs;
+        QTest::newRow("a server's download flushed, then moved") << u"flushFile"_qs;
+    }
+
+    void namesLastOnceTheCallReturns()
+    {
+        QFETCH(QString, operation);
+        LoopDisk disk;
+        if (!disk.isMounted()) {
+            QSKIP("an ext4 loop disk needs root's rights and mkfs.ext4");
+        }
+        const QString album = disk.path() + u"/Album"_qs;
+        const QString card = disk.path() + u"/Card"_qs;
+        QVERIFY(QDir().mkpath(album));
+        QVERIFY(QDir().mkpath(card));
+        writeFile(card + u"/IMG_0001.JPG"_qs, "photo");
+        writeFile(album + u"/old.jpg"_qs, "old");
+        ::sync();
+
+        if (operation == u"writeNew") {
+            QVERIFY(writeNew(album + u"/IMG_0001.JPG"_qs, "photo").ok());
+        } else if (operation == u"copyNew") {
+            QVERIFY(copyNew(card + u"/IMG_0001.JPG"_qs, album + u"/IMG_0001.JPG"_qs).ok());
+        } else if (operation == u"replaceWhole") {
+            QVERIFY(replaceWhole(album + u"/old.jpg"_qs, "new").ok());
+        } else if (operation == u"moveFile") {
+            QVERIFY(moveFile(card + u"/IMG_0001.JPG"_qs, album + u"/IMG_0001.JPG"_qs).ok());
+        } else {
+            // Written by another writer (the transfer's worker), nothing flushed yet.
+            writeFile(card + u"/fetched"_qs, "photo");
+            QVERIFY(flushFile(card + u"/fetched"_qs).ok());
+            QVERIFY(moveFile(card + u"/fetched"_qs, album + u"/IMG_0001.JPG"_qs).ok());
+        }
+
+        disk.afterPowerCut(u"Album"_qs, [&](const QString &seen) {
+            if (operation == u"replaceWhole") {
+                QCOMPARE(readAll(seen + u"/old.jpg"_qs), QByteArray("new"));
+                QCOMPARE(leftovers(seen, {u"old.jpg"_qs}), QStringList());
+            } else {
+                QCOMPARE(readAll(seen + u"/IMG_0001.JPG"_qs), QByteArray("photo"));
+                QCOMPARE(leftovers(seen, {u"old.jpg"_qs, u"IMG_0001.JPG"_qs}), QStringList());
+            }
+        });
+    }
+
+    void staleTemporariesGoWhenTheFolderIsWritten()
+    {
+        QTemporaryDir dir;
+        // Left by a writer that was killed: nobody holds its lock.
+        writeFile(dir.filePath(u".glimmerbook-3kq9z1.part"_qs), QByteArray(4096, 'x'));
+        // Being written by another running copy, which holds its lock.
+        const QString live = dir.filePath(u".glimmerbook-7h2m.part"_qs);
+        writeFile(live, "half");
+        QProcess owner;
+        // One process (the shell, then sleep) holds the file and its lock: killing it ends both.
+        owner.start(
+            u"sh"_qs,
+            {u"-c"_qs, u"exec 9>>\"$0\"; flock 9 && echo locked && exec sleep 60"_qs, live});
+        if (!owner.waitForReadyRead(5000)) {
+            QSKIP("the flock tool is needed to hold a lock from another process");
+        }
+        // Not ours: other names, and a link named like ours (its target must stay too).
+        writeFile(dir.filePath(u"holiday.part"_qs), "user");
+        writeFile(dir.filePath(u".glimmerbook-notes.txt"_qs), "user");
+        QTemporaryDir elsewhere;
+        writeFile(elsewhere.filePath(u"photo.jpg"_qs), "photo");
+        QVERIFY(QFile::link(elsewhere.filePath(u"photo.jpg"_qs),
+                            dir.filePath(u".glimmerbook-zz.part"_qs)));
+
+        QVERIFY(writeNew(dir.filePath(u"new.jpg"_qs), "new").ok());
+        owner.kill();
+        owner.waitForFinished();
+
+        QCOMPARE(leftovers(dir.path(), {}),
+                 QStringList({u".glimmerbook-7h2m.part"_qs,
+                              u".glimmerbook-notes.txt"_qs,
+                              u".glimmerbook-zz.part"_qs,
+                              u"holiday.part"_qs,
+                              u"new.jpg"_qs}));
+        QCOMPARE(readAll(elsewhere.filePath(u"photo.jpg"_qs)), QByteArray("photo"));
+        // Once its owner is gone, the next run's first write takes it away.
+        QCOMPARE(removeStaleTemporaries(dir.path()), 1);
+        QVERIFY(!QFile::exists(live));
+    }
+
+    void temporaryNameTakenBySomeoneElseStays()
+    {
+        QTemporaryDir dir;
+        QVERIFY(writeNew(dir.filePath(u"first.jpg"_qs), "1").ok());
+        // Every name tried is taken: the write fails and the file holding it is not touched.
+        const QString taken =
+            dir.filePath(u".glimmerbook-%1.part"_qs.arg(QString::number(12345, 36)));
+        writeFile(taken, "someone's");
+        setTemporaryNamesForTesting([] {
+            return quint64(12345);
+        });
+        const Result<void> second = writeNew(dir.filePath(u"second.jpg"_qs), "2");
+        const Result<CopyCheck> copied =
+            copyNew(dir.filePath(u"first.jpg"_qs), dir.filePath(u"third.jpg"_qs));
+        setTemporaryNamesForTesting({});
+        QVERIFY(!second.ok());
+        QVERIFY(!copied.ok());
+        QCOMPARE(readAll(taken), QByteArray("someone's"));
+        QVERIFY(!QFile::exists(dir.filePath(u"second.jpg"_qs)));
     }
 
     void writeNewInMissingFolderFails()

@@ -1,4 +1,6 @@
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <QDir>
@@ -10,6 +12,7 @@
 #include "catalogue.h"
 #include "mediadownload.h"
 #include "picturemaker.h"
+#include "smalldisk.h"
 #include "taskfiles.h"
 #include "testhome.h"
 
@@ -35,6 +38,8 @@ public:
     QStringList captions;
     QString shownAlbum;
     bool flagWhileAsked = false;
+    /// Runs after photo k was copied.
+    std::function<void(int)> onAdvance;
 
     void showMainWindow() override { asked.append(u"main"_s); }
     bool confirmDownload(const QString &text) override
@@ -54,7 +59,13 @@ public:
         captions.append(message);
         captions.append(caption);
     }
-    void advance(int, int, const QString &caption) override { captions.append(caption); }
+    void advance(int k, int, const QString &caption) override
+    {
+        captions.append(caption);
+        if (onAdvance) {
+            onAdvance(k);
+        }
+    }
     void setMessage(const QString &message) override { captions.append(message); }
     void endProgress() override {}
     void showAlbum(const QString &albumPath) override { shownAlbum = albumPath; }
@@ -95,6 +106,33 @@ QStringList filesBelow(const QString &folder)
     names.sort();
     return names;
 }
+
+/// A folder of another file system bound onto a folder, undone when it goes.
+class BindMount
+{
+public:
+    BindMount(const QString &from, const QString &onto)
+        : m_onto(QFile::encodeName(onto))
+    {
+        m_mounted = ::mount(QFile::encodeName(from).constData(),
+                            m_onto.constData(),
+                            nullptr,
+                            MS_BIND,
+                            nullptr)
+            == 0;
+    }
+    ~BindMount()
+    {
+        if (m_mounted) {
+            ::umount2(m_onto.constData(), MNT_DETACH);
+        }
+    }
+    bool isMounted() const { return m_mounted; }
+
+private:
+    QByteArray m_onto;
+    bool m_mounted = false;
+};
 
 /// 10:15:07 on the 23rd: clashing copies get the prefix "723".
 QDateTime fixedNow()
@@ -150,6 +188,9 @@ private Q_SLOTS:
         auto state = home.makeState();
         const QString card = makeCard(home);
         const QString album = makeAlbum(home);
+        // A half copy left by a download that was killed.
+        const QString stale = album + u"/.glimmerbook-2x9q.part"_s;
+        TaskFiles::writeText(stale, QByteArray(2048, 'x'));
         const QByteArray second = contentOf(card + u"/DCIM/101XXX/IMG_0001.JPG"_s);
         const QByteArray first = contentOf(card + u"/DCIM/100XXX/IMG_0001.JPG"_s);
         ScriptedQuestions questions(*state);
@@ -183,6 +224,7 @@ private Q_SLOTS:
                  QSet<QByteArray>({first, second}));
         QCOMPARE(QFileInfo(album + u"/IMG_0002.JPG"_s).lastModified().toSecsSinceEpoch(),
                  1100000000);
+        QVERIFY(!QFile::exists(stale));
         QVERIFY(home.logText().contains(
             "Error in [modMain - HandleMediaFound] File already exists - 58"));
 
@@ -203,6 +245,139 @@ private Q_SLOTS:
         const auto records = catalogue.value()->albumRecords(album);
         QVERIFY(records);
         QCOMPARE(records.value().size(), 5);
+    }
+
+    void walkAndWipeStayOnTheCard_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("folder link to another disk") << u"folder link"_s;
+        QTest::newRow("folder link beside the card, same file system") << u"same disk"_s;
+        QTest::newRow("photo link to another disk") << u"file link"_s;
+        QTest::newRow("file system mounted inside the card") << u"mounted"_s;
+    }
+
+    void walkAndWipeStayOnTheCard()
+    {
+        QFETCH(QString, kind);
+        if (::geteuid() != 0) {
+            QSKIP("mounting a card needs root's rights");
+        }
+        TestHome home;
+        SmallDisk disk(8192);
+        QVERIFY2(disk.isMounted(), "tmpfs could not be mounted");
+        // The camera share case: the card is a folder of a larger file system, and its link
+        // leads beside it on the same file system.
+        const QString card = kind == u"same disk"_s ? disk.path() + u"/card"_s : disk.path();
+        const QString pictures = kind == u"same disk"_s ? disk.path() + u"/pictures"_s
+                                                        : home.makeFolder(u"My Pictures"_s);
+        QVERIFY(QDir().mkpath(card + u"/DCIM/100XXX"_s));
+        QVERIFY(QDir().mkpath(pictures));
+        PictureMaker::writePhoto(card + u"/DCIM/100XXX/IMG_0001.JPG"_s, QSize(40, 30), 1);
+        PictureMaker::writePhoto(card + u"/DCIM/100XXX/IMG_0002.JPG"_s, QSize(40, 30), 2);
+        PictureMaker::writePhoto(pictures + u"/Wedding.jpg"_s, QSize(40, 30), 3);
+        PictureMaker::writePhoto(pictures + u"/Baby.jpg"_s, QSize(40, 30), 4);
+        const QByteArray wedding = contentOf(pictures + u"/Wedding.jpg"_s);
+
+        std::optional<BindMount> bound;
+        if (kind == u"file link"_s) {
+            QVERIFY(QFile::link(pictures + u"/Wedding.jpg"_s, card + u"/DCIM/Wedding.jpg"_s));
+        } else if (kind == u"mounted"_s) {
+            QVERIFY(QDir().mkpath(card + u"/DCIM/elsewhere"_s));
+            bound.emplace(pictures, card + u"/DCIM/elsewhere"_s);
+            QVERIFY2(bound->isMounted(), "bind mount failed");
+        } else {
+            QVERIFY(QFile::link(pictures, card + u"/DCIM/elsewhere"_s));
+        }
+
+        auto state = home.makeState();
+        ScriptedQuestions questions(*state);
+        questions.album = home.makeFolder(u"albums/Card"_s);
+        LibraryContext context = LibraryContext::fromStartup(home.values());
+        context.workers = 0;
+        MediaDownload download(*state, context, questions);
+        const DownloadOutcome outcome = download.HandleMediaFound(card, u"REMOVABLE"_s, false);
+
+        QCOMPARE(outcome.end, DownloadEnd::Finished);
+        QCOMPARE(outcome.found, 2);
+        QCOMPARE(TaskFiles::namesIn(*questions.album),
+                 QStringList({u"IMG_0001.JPG"_s, u"IMG_0002.JPG"_s}));
+        QCOMPARE(outcome.deletion.deleted, 2);
+        // The user's photos beyond the card are where they were, untouched.
+        QCOMPARE(TaskFiles::namesIn(pictures), QStringList({u"Baby.jpg"_s, u"Wedding.jpg"_s}));
+        QCOMPARE(contentOf(pictures + u"/Wedding.jpg"_s), wedding);
+        QVERIFY(!QFile::exists(card + u"/DCIM/100XXX/IMG_0001.JPG"_s));
+    }
+
+    void failedCopiesAreCountedAndSaid_data()
+    {
+        QTest::addColumn<bool>("cardPulled");
+        QTest::addColumn<int>("photos");
+        QTest::addColumn<int>("failed");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("album disk full") << false << 8 << 4 << u"the Album's disk is full"_s;
+        QTest::newRow("card pulled out") << true << 100 << 65 << u"the Camera/Media was removed"_s;
+    }
+
+    void failedCopiesAreCountedAndSaid()
+    {
+        QFETCH(bool, cardPulled);
+        QFETCH(int, photos);
+        QFETCH(int, failed);
+        QFETCH(QString, why);
+        if (::geteuid() != 0) {
+            QSKIP("mounting a card or a small album disk needs root's rights");
+        }
+        TestHome home;
+        // Photos of 64 KiB each: the small album disk holds four of them.
+        SmallDisk disk(cardPulled ? 8192 : 4 * 64 + 40);
+        QVERIFY2(disk.isMounted(), "tmpfs could not be mounted");
+        const QString card = cardPulled ? disk.path() : home.makeFolder(u"card"_s);
+        const QString album = cardPulled ? home.makeFolder(u"album"_s) : disk.path();
+        QVERIFY(QDir().mkpath(card + u"/DCIM"_s));
+        for (int k = 0; k < photos; ++k) {
+            QByteArray bytes(cardPulled ? 2048 : 64 * 1024, Qt::Uninitialized);
+            for (qsizetype i = 0; i < bytes.size(); ++i) {
+                bytes[i] = char((i * 31 + k * 7) & 0xff);
+            }
+            TaskFiles::writeText(card + u"/DCIM/P%1.JPG"_s.arg(k, 3, 10, QChar(u'0')), bytes);
+        }
+        auto state = home.makeState();
+        ScriptedQuestions questions(*state);
+        questions.album = album;
+        if (cardPulled) {
+            questions.onAdvance = [&](int k) {
+                if (k == photos - failed) {
+                    ::umount2(QFile::encodeName(card).constData(), MNT_DETACH);
+                }
+            };
+        }
+        LibraryContext context = LibraryContext::fromStartup(home.values());
+        context.workers = 0;
+        MediaDownload download(*state, context, questions);
+        const DownloadOutcome outcome = download.HandleMediaFound(card, u"REMOVABLE"_s, false);
+
+        QCOMPARE(outcome.found, photos);
+        QCOMPARE(outcome.failedCopies, failed);
+        QCOMPARE(outcome.copies.size(), photos - failed);
+        const QString line =
+            u"%1 of %2 photos could not be copied to your computer (%3)."_s.arg(failed)
+                .arg(photos)
+                .arg(why);
+        QVERIFY(!questions.asked.contains(DownloadText::deleteQuestion()));
+        if (cardPulled) {
+            // Nothing is asked about a card that is gone; the notice still counts the losses.
+            QCOMPARE(outcome.end, DownloadEnd::MediaGone);
+            QCOMPARE(questions.notices, QStringList({DownloadText::mediaGoneNotice(line)}));
+            QVERIFY(!state->MediaPromptActive);
+        } else {
+            QCOMPARE(outcome.end, DownloadEnd::Finished);
+            QVERIFY(questions.asked.contains(DownloadText::deleteQuestion(line)));
+            QCOMPARE(questions.notices.size(), 1);
+            QVERIFY(questions.notices[0].contains(line));
+            // The photos that were not copied stay on the card.
+            QCOMPARE(outcome.deletion.deleted, photos - failed);
+            QCOMPARE(TaskFiles::namesIn(card + u"/DCIM"_s).size(), failed);
+        }
     }
 
     void photoChangedAfterItsCopyStays()

@@ -36,10 +36,22 @@ QString caption(const Drive &drive);
 /// its disk's, and the disk's mark answers for it.
 bool hasRemovableMark(const QString &deviceFolder);
 
-/// Whether the block device (for example "/dev/sdb1") is removable: its disk carries the
-/// kernel's removable mark (a partition answers for its disk), it hangs off a USB bus, or it is
-/// a memory card slot (mmcblk). False for anything that is not a block device.
+/// The program's one rule for removable devices, used by the media watcher and by every drive
+/// list ("(Removable)"). The block device (for example "/dev/sdb1", or a link to it such as
+/// "/dev/mapper/card") is removable when its disk carries the kernel's removable mark (a
+/// partition answers for its disk), it hangs off a USB bus, it is a memory card slot (mmcblk),
+/// it is a mapped volume (an encrypted card) over such a device, or udisks2 says HintAuto or
+/// Removable for it when a system bus runs. False for anything that is not a block device.
+/// sysRoot is where the kernel's device tree is read; udisks2 is asked only when it is "/sys".
 bool isRemovableDevice(const QByteArray &device, const QString &sysRoot = QStringLiteral("/sys"));
+
+/// The same rule for a device given by its number "major:minor", as the mount table gives it.
+bool isRemovableDeviceNumber(const QString &majorMinor,
+                             const QString &sysRoot = QStringLiteral("/sys"));
+
+/// udisks2's object name for a kernel block device name: every byte outside A-Z, a-z and 0-9
+/// becomes "_" and two lower-case hex digits ("dm-0" is "dm_2d0", "sdb1" stays "sdb1").
+QString udisksObjectName(const QString &kernelName);
 
 /// The mount point of the volume holding path (for a path that does not exist, the volume of
 /// its nearest existing folder); "/" when nothing better is known.
