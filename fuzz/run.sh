@@ -30,7 +30,10 @@ for target in "$@"; do
     findings="$build/findings/$name"
     mkdir -p "$corpus" "$findings" "$build/fuzz-logs"
     log="$build/fuzz-logs/$name.log"
-    "$build/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 -max_len=65536 \
+    # A unit slower than the timeout is a finding; one merely slow on a busy machine is not
+    # (libFuzzer would otherwise save every unit over 10 s as a slow-unit finding).
+    "$build/$target" -max_total_time="$seconds" -timeout=20 -report_slow_units=20 \
+        -rss_limit_mb=2560 -max_len=65536 \
         -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" "$build/seeds/$name" \
         > "$log" 2>&1
     status=$?
