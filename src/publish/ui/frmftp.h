@@ -91,6 +91,8 @@ protected:
 private:
     class Working;
     void buildControls();
+    /// Widens what is narrower than its text at the fonts at hand.
+    void fitToTexts();
     void Form_Load();
     void Dir1_Change();
     void arrangeFolderView(bool folderView);

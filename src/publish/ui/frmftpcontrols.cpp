@@ -64,7 +64,61 @@ QTreeWidget *listView(QWidget *parent, const char *name, const QStringList &colu
     return list;
 }
 
+/// Each column as wide as its heading and its rows ("yyyyMMdd hh:mm" dates and names whole);
+/// the first column takes the room left over. Names wider than the list scroll sideways.
+void fitColumns(QTreeWidget *list)
+{
+    int others = 0;
+    for (int c = list->columnCount() - 1; c >= 0; --c) {
+        list->resizeColumnToContents(c);
+        if (c > 0) {
+            others += list->columnWidth(c);
+        }
+    }
+    const int room = list->viewport()->width() - others;
+    if (list->columnWidth(0) < room) {
+        list->setColumnWidth(0, room);
+    }
+}
+
 } // namespace
+
+void frmFTP::fitToTexts()
+{
+    // The middle column as wide as its widest button, the connect button with either caption
+    // ("&Disconnect" is the longer), at the fonts at hand; what lies right of it moves over and
+    // the window grows by as much.
+    const QString caption = m_cmdConnect->text();
+    int middle = Twips::toPixelsX(1200);
+    for (const QString &text : {QStringLiteral("&Connect"), QStringLiteral("&Disconnect")}) {
+        m_cmdConnect->setText(text);
+        middle = qMax(middle, m_cmdConnect->sizeHint().width());
+    }
+    m_cmdConnect->setText(caption);
+    const QList<QPushButton *> buttons{m_cmdConnect, m_cmdGet, m_cmdSend, m_cmdExit};
+    for (const QPushButton *b : buttons) {
+        middle = qMax(middle, b->sizeHint().width());
+    }
+    const int shift = middle - Twips::toPixelsX(1200);
+    if (shift <= 0) {
+        return;
+    }
+    const int rightColumn = Twips::toPixelsX(kRightColumn);
+    for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow()) {
+            continue;
+        }
+        if (child->x() >= rightColumn) {
+            child->move(child->x() + shift, child->y());
+        } else if (child->geometry().right() >= rightColumn) {
+            child->resize(child->width() + shift, child->height()); // spans the window
+        }
+    }
+    for (QPushButton *b : buttons) {
+        b->resize(middle, b->height());
+    }
+    setFixedSize(width() + shift, height());
+}
 
 void frmFTP::buildControls()
 {
@@ -203,6 +257,7 @@ void frmFTP::buildControls()
         {m_txtRemoteCurrent, QStringLiteral("Remote FTP Server Current Directory")},
         {m_pnlMain, QString()},
     };
+    fitToTexts();
     for (auto it = m_hints.cbegin(); it != m_hints.cend(); ++it) {
         it.key()->installEventFilter(this);
         if (auto *w = qobject_cast<QWidget *>(it.key()); w && !it.value().isEmpty()) {
@@ -231,6 +286,7 @@ void frmFTP::fillLocalList()
         auto *item = new QTreeWidgetItem(m_lvLocal, {row.name, row.date, row.size});
         item->setIcon(0, file);
     }
+    fitColumns(m_lvLocal);
 }
 
 void frmFTP::fillRemoteList()
@@ -244,4 +300,5 @@ void frmFTP::fillRemoteList()
         item->setIcon(0, row.icon == 2 ? up : row.icon == 3 ? folder : file);
         item->setData(0, Qt::UserRole, row.key);
     }
+    fitColumns(m_lvRemote);
 }

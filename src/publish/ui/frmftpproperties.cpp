@@ -45,8 +45,7 @@ void frmFTPProperties::buildControls()
 {
     m_SSPanel1 = namedControl<QFrame>(this, "SSPanel1", rect());
     m_SSPanel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    m_pnlGeneral =
-        namedControl<QFrame>(this, "pnlGeneral", Twips::toPixels(120, 120, 6360, 3360));
+    m_pnlGeneral = namedControl<QFrame>(this, "pnlGeneral", Twips::toPixels(120, 120, 6360, 3360));
     m_pnlGeneral->setFrameStyle(QFrame::Panel | QFrame::Sunken);
 
     const struct
@@ -61,9 +60,10 @@ void frmFTPProperties::buildControls()
         {"Label4", "Password:", 1740},
         {"Label5", "Initial Remote Site Folder", 2220},
     };
+    QList<QLabel *> captions;
     for (const auto &l : labels) {
-        namedControl<QLabel>(this, l.name, Twips::toPixels(240, l.top, 2100, 330))
-            ->setText(QLatin1String(l.caption));
+        captions.append(namedControl<QLabel>(this, l.name, Twips::toPixels(240, l.top, 2100, 330)));
+        captions.last()->setText(QLatin1String(l.caption));
     }
     m_cboProfileName =
         namedControl<QComboBox>(this, "cboProfileName", Twips::toPixels(2400, 270, 3900, 360));
@@ -92,6 +92,7 @@ void frmFTPProperties::buildControls()
     m_cmdHelp = button(this, "cmdHelp", QStringLiteral("Help"), 5520);
     m_cmdHelp->setFixedWidth(Twips::toPixelsX(960));
     m_cmdOK->setDefault(true);
+    fitToTexts(captions);
 
     connect(m_cboProfileName, &QComboBox::activated, this, &frmFTPProperties::cboProfileName_Click);
     // Each key in the profile name box copies it into the host box.
@@ -107,6 +108,58 @@ void frmFTPProperties::buildControls()
     connect(m_cmdDelete, &QPushButton::clicked, this, &frmFTPProperties::cmdDelete_Click);
     connect(m_cmdOK, &QPushButton::clicked, this, &frmFTPProperties::cmdOK_Click);
     connect(m_cmdCancel, &QPushButton::clicked, this, &frmFTPProperties::cmdCancel_Click);
+}
+
+void frmFTPProperties::fitToTexts(const QList<QLabel *> &captions)
+{
+    // At the fonts at hand: the captions' column as wide as the widest caption (the boxes move
+    // right), the tick boxes as wide as their texts, the buttons as wide as theirs; the window
+    // grows to hold them.
+    int captionWidth = 0;
+    for (const QLabel *l : captions) {
+        captionWidth = qMax(captionWidth, l->sizeHint().width());
+    }
+    const int gap = Twips::toPixelsX(60);
+    const int boxesLeft = m_cboProfileName->x();
+    const int shift = qMax(0, captions.first()->x() + captionWidth + gap - boxesLeft);
+    for (QLabel *l : captions) {
+        l->resize(qMax(l->width(), captionWidth), l->height());
+    }
+    for (QWidget *w : std::initializer_list<QWidget *>{m_cboProfileName,
+                                                       m_cboHostAddress,
+                                                       m_txtUID,
+                                                       m_txtPWD,
+                                                       m_chkPwd,
+                                                       m_txtRemoteFolder,
+                                                       m_chkRequireTls}) {
+        w->move(w->x() + shift, w->y());
+    }
+    for (QCheckBox *c : {m_chkPwd, m_chkRequireTls}) {
+        c->resize(qMax(c->width(), c->sizeHint().width()), c->height());
+    }
+    int right = 0;
+    for (const QWidget *w : std::initializer_list<QWidget *>{m_cboProfileName,
+                                                             m_chkPwd,
+                                                             m_txtRemoteFolder,
+                                                             m_chkRequireTls}) {
+        right = qMax(right, w->geometry().right());
+    }
+    // The buttons side by side, each at least as wide as its caption.
+    int left = m_cmdNew->x();
+    for (QPushButton *b : {m_cmdNew, m_cmdDelete, m_cmdApply, m_cmdOK, m_cmdCancel, m_cmdHelp}) {
+        const int width = qMax(b->width(), b->sizeHint().width());
+        b->setFixedWidth(width);
+        b->move(left, b->y());
+        left += width;
+    }
+    const int margin = Twips::toPixelsX(120);
+    const int width = qMax(this->width(), qMax(right + 2 * margin, left + margin));
+    const int grow = width - this->width();
+    if (grow > 0) {
+        m_pnlGeneral->resize(m_pnlGeneral->width() + grow, m_pnlGeneral->height());
+        setFixedSize(width, height());
+        m_SSPanel1->setGeometry(rect());
+    }
 }
 
 bool frmFTPProperties::eventFilter(QObject *watched, QEvent *event)

@@ -63,6 +63,8 @@ protected:
 
 private:
     void buildControls();
+    /// Widens and moves what is narrower than its text at the fonts at hand.
+    void fitToTexts(const QList<QLabel *> &captions);
     void fillLists();
     /// Copies the boxes into the editor's rules, and back.
     void pullBoxes();

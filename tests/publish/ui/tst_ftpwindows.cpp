@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -76,6 +77,24 @@ QStringList texts(const QTreeWidget *list)
         all.append(list->topLevelItem(i)->text(0));
     }
     return all;
+}
+
+/// The labels, buttons and tick boxes of window narrower than their texts.
+QStringList cutTexts(const QWidget *window)
+{
+    QStringList cut;
+    for (const QLabel *label : window->findChildren<QLabel *>()) {
+        if (!label->wordWrap() && !label->text().isEmpty()
+            && label->width() < label->sizeHint().width()) {
+            cut.append(label->objectName() + u": "_s + label->text());
+        }
+    }
+    for (const QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+        if (!button->text().isEmpty() && button->width() < button->sizeHint().width()) {
+            cut.append(button->objectName() + u": "_s + button->text());
+        }
+    }
+    return cut;
 }
 
 /// Selects exactly the row named text (and fails the test when there is none).
@@ -297,6 +316,51 @@ private Q_SLOTS:
                                 .arg(w->frameGeometry().y())
                                 .arg(w->frameGeometry().width())
                                 .arg(w->frameGeometry().height())));
+    }
+
+    void controlsShowTheirWholeTexts()
+    {
+        AppFixture f;
+        const QString name = u"A rather long photo name from the camera 000123.jpg"_s;
+        writeBytes(f.home.home() + u"/"_s + name, "12345");
+        writeBytes(f.home.home() + u"/b.jpg"_s, QByteArray(1234567, 'b'));
+        frmFTP *w = openFtp(f);
+        QVERIFY(w);
+        // The connect button holds either caption.
+        for (const QString &caption : {u"&Connect"_s, u"&Disconnect"_s}) {
+            w->cmdConnect()->setText(caption);
+            QVERIFY2(w->cmdConnect()->width() >= w->cmdConnect()->sizeHint().width(),
+                     qPrintable(caption));
+        }
+        w->cmdConnect()->setText(u"&Connect"_s);
+        QStringList cut = cutTexts(w);
+        // Every column as wide as what it shows: names and "yyyymmdd hh:mm" dates whole.
+        RemoteRow row;
+        row.text = name;
+        w->session().remoteRows = {RemoteRow{u".."_s, {}, 2, false}, row};
+        Q_EMIT w->session().remoteRowsChanged();
+        for (QTreeWidget *list : {w->lvLocal(), w->lvRemote()}) {
+            QVERIFY(list->topLevelItemCount() >= 2);
+            for (int c = 0; c < list->columnCount(); ++c) {
+                const QAbstractItemView *view = list; // sizeHintForColumn is public here
+                if (list->columnWidth(c) < view->sizeHintForColumn(c)
+                    || list->columnWidth(c) < list->header()->sectionSizeHint(c)) {
+                    cut.append(list->objectName() + u" column "_s + QString::number(c));
+                }
+            }
+        }
+        frmFTPProperties &editor = f.program().part<FtpWindows>().properties.load();
+        cut += cutTexts(&editor);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u", "_s)));
+        // Still inside their windows.
+        for (QWidget *window : {static_cast<QWidget *>(w), static_cast<QWidget *>(&editor)}) {
+            for (QWidget *child : window->findChildren<QWidget *>()) {
+                if (child->parentWidget() == window && !child->isWindow()) {
+                    QVERIFY2(window->rect().contains(child->geometry()),
+                             qPrintable(child->objectName()));
+                }
+            }
+        }
     }
 
     void profileConnectBrowseAndChooseAgain()
