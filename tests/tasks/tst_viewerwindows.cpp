@@ -45,9 +45,11 @@ frmChildMain *openFolderPage(AppFixture &f, const QString &album)
     return f.run(MainCommand::OpenAlbum) ? f.onlyPage() : nullptr;
 }
 
-/// The main window at size, laid out, with the panel height start-up reserves for the viewer.
+/// The main window at size, laid out, with the panel height start-up reserves for the viewer
+/// (after the gauge has its look, as start-up does).
 void sizeMainWindow(AppFixture &f, QSize size)
 {
+    f.main().DisplayDriveSpaceInfo();
     f.main().resize(size);
     f.main().layout()->activate();
     QCoreApplication::processEvents();
