@@ -353,6 +353,32 @@ using ExivAdapter::ioBytes;
 using ExivAdapter::openMemory;
 using ExivAdapter::setIfPresent;
 
+namespace {
+
+bool writable(const Exiv2::Image &image, Exiv2::MetadataId block)
+{
+    const Exiv2::AccessMode mode = image.checkMode(block);
+    return mode == Exiv2::amWrite || mode == Exiv2::amReadWrite;
+}
+
+/// The colour profile and the picture's comment, which a new encoding does not have: a
+/// turned copy that lost its profile would show other colours.
+void carryProfileAndComment(Exiv2::Image &from, Exiv2::Image &to)
+{
+    // JPEG, PNG and TIFF all hold a profile (the library's access table does not list it).
+    if (from.iccProfileDefined()) {
+        const Exiv2::DataBuf *held = from.iccProfile();
+        Exiv2::DataBuf profile(held->pData_, held->size_); // a copy: setIccProfile takes it over
+        // Carried as it was, like a block-for-block turn keeps it.
+        to.setIccProfile(profile, false);
+    }
+    if (!from.comment().empty() && to.comment().empty() && writable(to, Exiv2::mdComment)) {
+        to.setComment(from.comment());
+    }
+}
+
+} // namespace
+
 Result<QByteArray> carry(const QByteArray &source, const QByteArray &target)
 {
     try {
@@ -373,6 +399,7 @@ Result<QByteArray> carry(const QByteArray &source, const QByteArray &target)
         to->setExifData(exif);
         to->setXmpData(xmp);
         to->setIptcData(from->iptcData());
+        carryProfileAndComment(*from, *to);
         to->writeMetadata();
         return ioBytes(to->io());
     } catch (const std::exception &e) {

@@ -23,8 +23,9 @@ struct Outcome
 /// applying the EXIF orientation it carries, so the result stands the way it was shown and is
 /// tagged Orientation 1. Where the picture's size allows the turn block for block, the coded data
 /// are turned without a re-encode; otherwise the picture is decoded and encoded again at
-/// quality. EXIF, XMP and IPTC are carried over either way (the embedded EXIF preview, which would
-/// show the old orientation, is dropped). Failures: 32500 not a decodable JPEG.
+/// quality. EXIF, XMP, IPTC, the colour profile and the comment are carried over either way (the
+/// embedded EXIF preview, which would show the old orientation, is dropped). Failures: 32500 not
+/// a decodable JPEG.
 Result<Outcome> turn(const QByteArray &jpeg, int quarterTurns, int quality = kSaveQuality);
 
 /// Turns the JPEG file at path as turn() does and replaces it whole (temporary file, flushed,
@@ -37,9 +38,10 @@ Result<Outcome> turnFile(const QString &path, int quarterTurns, int quality = kS
 /// Carrying a photo's metadata over to a new encoding of it (in the metadata adapter's .cpp).
 namespace MetadataCarry {
 
-/// Returns target (an encoded JPEG, PNG or TIFF) with the EXIF, XMP and IPTC of source, the
-/// orientation set to 1 and the recorded pixel dimensions set to target's own. Failures: the
-/// library's text under 32502 when target cannot take the metadata.
+/// Returns target (an encoded JPEG, PNG or TIFF) with the EXIF, XMP and IPTC of source, its
+/// colour profile and its comment (where target's format can hold them), the orientation set
+/// to 1 and the recorded pixel dimensions set to target's own. Failures: the library's text
+/// under 32502 when target cannot take the metadata.
 Result<QByteArray> carry(const QByteArray &source, const QByteArray &target);
 
 } // namespace MetadataCarry

@@ -1,5 +1,7 @@
 #include "viewerlogic.h"
 
+#include <algorithm>
+
 #include <QtMath>
 
 #include "filename.h"
@@ -87,6 +89,28 @@ QRectF turnedFrame(const QRectF &frame, const QSizeF &viewer)
     return centredFrame(turned, viewer);
 }
 
+QRectF
+placedFrame(const QRectF &planned, const QSizeF &viewer, double panelWidth, double linesHeight)
+{
+    // A little space between the frame and what it must clear.
+    const double margin = 5 * kTwipsPerPixel;
+    const QRectF room(margin,
+                      margin,
+                      qMax(kTwipsPerPixel, viewer.width() - panelWidth - 2 * margin),
+                      qMax(kTwipsPerPixel, viewer.height() - linesHeight - 2 * margin));
+    if (planned.isEmpty() || room.contains(planned)) {
+        return planned;
+    }
+    const double scale =
+        qMin(1.0, qMin(room.width() / planned.width(), room.height() / planned.height()));
+    QRectF placed(planned.topLeft(), planned.size() * scale);
+    // Still centred on the planned frame's centre where the room allows.
+    placed.moveCenter(planned.center());
+    placed.moveLeft(qBound(room.left(), placed.left(), room.right() - placed.width()));
+    placed.moveTop(qBound(room.top(), placed.top(), room.bottom() - placed.height()));
+    return placed;
+}
+
 QString infoLine(const QString &name, int width, int height)
 {
     const bool tooLarge = width > kEmailSide || height > kEmailSide;
@@ -123,6 +147,12 @@ QStringList intervalEntries()
         entries.append(QString::number(s));
     }
     return entries;
+}
+
+QString turnNotSavedText(bool readOnly)
+{
+    return readOnly ? QStringLiteral("Turned on screen only: the photo is read-only.")
+                    : QStringLiteral("Turned on screen only: the photo could not be saved.");
 }
 
 QString unableToFindText()
@@ -199,7 +229,7 @@ Result<void> ViewerPicture::selectFilter(const QString &entry)
     }
     if (position == 0) {
         m_brightness = kNeutralBrightness;
-        m_contrast = 0;
+        m_contrast = ImageMan::kNeutralContrast;
         return reload();
     }
     if (isPalettePicture(m_engine)) {
@@ -216,6 +246,9 @@ Result<void> ViewerPicture::setBrightness(int value)
     if (Result<void> r = reload(); !r) {
         return r;
     }
+    if (value == kNeutralBrightness) {
+        return {}; // the file as it is: nothing for a turn to re-encode
+    }
     return applyAndKeep({Effect::Brightness, value});
 }
 
@@ -224,6 +257,9 @@ Result<void> ViewerPicture::setContrast(int value)
     m_contrast = value;
     if (Result<void> r = reload(); !r) {
         return r;
+    }
+    if (value == ImageMan::kNeutralContrast) {
+        return {};
     }
     if (isPalettePicture(m_engine)) {
         if (Result<void> r = applyAndKeep({Effect::TrueColour, 0}); !r) {
@@ -258,7 +294,11 @@ Result<ViewerPicture::TurnOutcome> ViewerPicture::turnAndSave()
         // A read-only photo (a CD, a protected file) is turned on screen only; the turn is kept
         // like an effect, so a print or a copy shows the picture as it is seen.
         m_effects.append({Effect::Turn, 0});
-        return TurnOutcome{};
+        const bool missing = m_path.isEmpty() || !info || !info->isFile;
+        TurnOutcome outcome;
+        outcome.readOnly = !missing;
+        m_log.error(kRotateTag, missing ? Failures::fileNotFound() : Failures::permissionDenied());
+        return outcome;
     }
     Result<TurnOutcome> saved = save();
     if (!saved) {
@@ -355,15 +395,21 @@ void SlideShow::start(int intervalSeconds)
 
 void SlideShow::next()
 {
-    ++m_index;
     const int count = m_count ? m_count() : 0;
-    m_status = QStringLiteral("Photo ") + QString::number(m_index + 1) + QStringLiteral(" of ")
+    const int following = m_index + 1;
+    m_status = QStringLiteral("Photo ") + QString::number(following + 1) + QStringLiteral(" of ")
         + QString::number(count);
-    if (m_index >= 0 && m_index <= count - 1) {
+    if (following >= 0 && following <= count - 1) {
+        m_index = following;
         if (m_show) {
             m_show(m_index);
         }
         return;
+    }
+    // Past the last photo the index stays on the photo shown, so that Next again, and Previous
+    // after it, stay within the album.
+    if (count > 0) {
+        m_index = std::min(m_index, count - 1);
     }
     m_enabled = false;
     m_intervalMs = 0;
@@ -373,11 +419,14 @@ void SlideShow::next()
 
 void SlideShow::previous()
 {
-    // Before the first photo (a show just started) there is nothing to step back to.
-    if (m_index <= 0) {
+    // Before the first photo (a show just started) there is nothing to step back to; an album
+    // that lost photos meanwhile is stepped back into.
+    const int count = m_count ? m_count() : 0;
+    const int before = std::min(m_index - 1, count - 1);
+    if (m_index <= 0 || before < 0) {
         return;
     }
-    --m_index;
+    m_index = before;
     if (m_show) {
         m_show(m_index);
     }

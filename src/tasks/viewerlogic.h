@@ -64,6 +64,14 @@ QSize decodeHint(const QSizeF &viewer);
 /// brought to 0.61 of the viewer's height with its shape kept; then centred.
 QRectF turnedFrame(const QRectF &frame, const QSizeF &viewer);
 
+/// Where a planned frame stands on screen: as planned when it clears the adjustment panel
+/// (panelWidth twips at the viewer's right edge) and the information and status lines
+/// (linesHeight twips along the bottom), else moved clear of them and, when it is still too
+/// large, made smaller with its shape kept, so that the whole photo is seen whatever its
+/// shape. Never larger than planned.
+QRectF
+placedFrame(const QRectF &planned, const QSizeF &viewer, double panelWidth, double linesHeight);
+
 /// "Name:- " + name + "   |   Size:- " + height + " x " + width + "   |   " + the e-mail verdict.
 QString infoLine(const QString &name, int width, int height);
 
@@ -75,6 +83,9 @@ inline constexpr int kDefaultIntervalIndex = 1;
 
 /// The notice shown when the photo cannot be loaded (with its leading line break).
 QString unableToFindText();
+/// The status line's word after a turn shown on screen but not written to the file: the photo
+/// is read-only (or gone), or the save failed.
+QString turnNotSavedText(bool readOnly);
 
 } // namespace ViewerRules
 
@@ -84,7 +95,8 @@ QString unableToFindText();
 /// Brightness and contrast always start again from the file: each slider change reloads the
 /// file and applies only its own value, so it discards earlier filters and the other slider's
 /// effect. Filters add up on the current picture. Reset reloads the file and puts both sliders
-/// to their rest positions.
+/// to their rest positions: brightness 0 and the engine's neutral contrast
+/// (ImageMan::kNeutralContrast), at which the picture is the file's.
 class ViewerPicture
 {
 public:
@@ -119,13 +131,16 @@ public:
         bool saved = false;
         /// It was turned block for block, without a re-encode.
         bool lossless = false;
+        /// The photo may not be written (a read-only file or medium): turned on screen only.
+        bool readOnly = false;
     };
     /// Turns the picture shown a quarter clockwise (white fill) and writes it over its file:
     /// a JPEG with no effects is turned without losing quality; otherwise the picture as shown,
     /// effects included, is encoded at quality 99 from the full-size file. Metadata is carried
     /// over with Orientation 1, the file is replaced whole. A read-only photo is turned on
-    /// screen only (the turn is kept like an effect until the next reload). Failures are logged
-    /// under "MDIMain - imgMnuRotate_Click" and returned; the picture on screen stays turned.
+    /// screen only (the turn is kept like an effect until the next reload), logged as refused
+    /// and answered with readOnly. Failures are logged under "MDIMain - imgMnuRotate_Click" and
+    /// returned; the picture on screen stays turned.
     Result<TurnOutcome> turnAndSave();
 
 private:
@@ -145,7 +160,8 @@ private:
     QSize m_hint;
     QList<Effect> m_effects;
     int m_brightness = 0;
-    int m_contrast = 0;
+    /// The slider's rest position is the engine's neutral contrast: the picture as in its file.
+    int m_contrast = ImageMan::kNeutralContrast;
 };
 
 /// The viewer's stepping through the album page and its slide show. Indexes are album page
@@ -161,9 +177,10 @@ public:
     /// Slide Show: ticks every intervalSeconds, starts before the first photo ("Playing..").
     void start(int intervalSeconds);
     /// Next: the following photo and "Photo n of count"; past the last one the show stops,
-    /// its interval becomes 0 and the status reads "Finished".
+    /// its interval becomes 0, the status reads "Finished" and the index stays on the last
+    /// photo (never beyond the album).
     void next();
-    /// Previous: the photo before, when there is one; the status line stays.
+    /// Previous: the photo before, when there is one within the album; the status line stays.
     void previous();
     /// Play, Pause and Stop: the clock runs or stops; the index stays. Play does not restart a
     /// show that finished (its interval is 0) until Slide Show is pressed again.

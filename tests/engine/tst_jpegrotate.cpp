@@ -3,8 +3,10 @@
 
 #include <sys/resource.h>
 
+#include <QColorSpace>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -43,6 +45,13 @@ QImage decoded(const QByteArray &jpeg)
     return QImage::fromData(jpeg).convertToFormat(QImage::Format_RGB32);
 }
 
+/// The colour profile a JPEG file carries, as another program reads it (empty when none).
+QByteArray colourProfile(const QString &path)
+{
+    QImageReader reader(path);
+    return reader.read().colorSpace().iccProfile();
+}
+
 } // namespace
 
 class TestJpegRotate : public QObject
@@ -54,6 +63,8 @@ private Q_SLOTS:
     void turnsBlockForBlockLikeTheReferenceTool();
     void reencodesWhenEdgeBlocksCannotMove();
     void standsAnOrientedPhotoUpright();
+    void carriesTheColourProfileAndComment_data();
+    void carriesTheColourProfileAndComment();
     void replacesTheFileWholeAndRefusesReadOnlyOrBroken();
     void refusesAReencodeOverTheDecodeLimitBeforeAllocating();
 
@@ -136,6 +147,39 @@ void TestJpegRotate::standsAnOrientedPhotoUpright()
     QCOMPARE(ExivTestData::get(path, "Iptc.Application2.Caption"), QStringLiteral("and this"));
     QCOMPARE(QImage(path).convertToFormat(QImage::Format_RGB32),
              referenceTurn(stored, 180, m_dir.filePath(QStringLiteral("ref180.jpg"))));
+}
+
+void TestJpegRotate::carriesTheColourProfileAndComment_data()
+{
+    QTest::addColumn<QSize>("pixels");
+    QTest::addColumn<bool>("lossless");
+    QTest::newRow("block for block") << QSize(64, 48) << true;
+    QTest::newRow("re-encoded, odd size") << QSize(70, 50) << false;
+    QTest::newRow("re-encoded, 4000 x 3000") << QSize(4000, 3000) << false;
+}
+
+void TestJpegRotate::carriesTheColourProfileAndComment()
+{
+    QFETCH(QSize, pixels);
+    QFETCH(bool, lossless);
+    const QString path = m_dir.filePath(QStringLiteral("profiled.jpg"));
+    QImage source = PictureMaker::photo(pixels, 6);
+    source.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+    source.setText(QStringLiteral("Description"), QStringLiteral("wide gamut"));
+    QVERIFY(source.save(path, "JPG", 90));
+    QVERIFY(ExivTestData::set(path, {{"Exif.Image.Make", QStringLiteral("Maker")}}));
+    const QByteArray profile = colourProfile(path);
+    QVERIFY(!profile.isEmpty());
+    const QString comment = QImageReader(path).text(QStringLiteral("Description"));
+    QVERIFY(comment.startsWith(QStringLiteral("wide gamut")));
+
+    const Result<JpegRotate::Outcome> turned = JpegRotate::turnFile(path, 1);
+    QVERIFY(turned.ok());
+    QCOMPARE(turned.value().lossless, lossless);
+    QCOMPARE(QImageReader(path).size(), pixels.transposed());
+    QCOMPARE(colourProfile(path), profile);
+    QCOMPARE(QImageReader(path).text(QStringLiteral("Description")), comment);
+    QCOMPARE(ExivTestData::get(path, "Exif.Image.Make"), QStringLiteral("Maker"));
 }
 
 void TestJpegRotate::replacesTheFileWholeAndRefusesReadOnlyOrBroken()

@@ -183,8 +183,14 @@ void TestViewerFlow::doubleClickShowsThePhotoFramed()
             QVERIFY(viewer->picture().engine().isReduced());
         }
     }
-    // Centred across, 200 twips above the middle; the panel stands there on screen.
-    QVERIFY(qAbs(frame.center().x() - area.width() / 2) < 0.01);
+    // Centred across, 200 twips above the middle, unless that would put it under the adjustment
+    // panel: then it stands just clear of the panel. The panel stands there on screen.
+    const double panelLeft = Twips::fromPixelsX(viewer->findChild<QWidget *>(u"pnlAdjust"_s)->x());
+    if (area.width() / 2 + frame.width() / 2 <= panelLeft - 75) {
+        QVERIFY(qAbs(frame.center().x() - area.width() / 2) < 0.01);
+    } else {
+        QVERIFY(qAbs(frame.right() - (panelLeft - 75)) < 0.01);
+    }
     QVERIFY(qAbs(frame.center().y() - (area.height() / 2 - 200)) < 0.01);
     QCOMPARE(
         viewer->pnlPicHolder()->geometry().size(),
@@ -323,7 +329,7 @@ void TestViewerFlow::filtersAddUpAndResetRestoresTheFile()
     Q_EMIT filters->activated(0);
     QCOMPARE(viewer->picture().engine().image(), original);
     QCOMPARE(viewer->sliderBrightness()->value(), 0);
-    QCOMPARE(viewer->sliderContrast()->value(), viewer->sliderContrast()->minimum());
+    QCOMPARE(viewer->sliderContrast()->value(), ImageMan::kNeutralContrast);
     QVERIFY(!viewer->picture().hasEffects());
 }
 

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <QColorSpace>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -159,7 +160,7 @@ void TestViewerLogic::resetAfterFiltersRestoresTheFile()
     QVERIFY(picture.selectFilter(QStringLiteral("Reset")).ok());
     QCOMPARE(picture.engine().image(), fromFile);
     QCOMPARE(picture.brightness(), 0);
-    QCOMPARE(picture.contrast(), 0);
+    QCOMPARE(picture.contrast(), ImageMan::kNeutralContrast);
     QVERIFY(!picture.hasEffects());
 }
 
@@ -206,8 +207,12 @@ void TestViewerLogic::turnKeepsTheNoteAndStandsTheJpegUpright()
 void TestViewerLogic::turnWithEffectsSavesThePictureAsShown()
 {
     const QString path = m_dir.filePath(QStringLiteral("effects.jpg"));
-    QVERIFY(PictureMaker::writePhoto(path, QSize(100, 60), 11));
+    QImage source = PictureMaker::photo(QSize(100, 60), 11);
+    source.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
+    QVERIFY(source.save(path, "JPG", 90));
     QVERIFY(WriteEXIFInfoToFile(path, QStringLiteral("kept"), ErrorLog()).ok);
+    const QByteArray profile = QImage(path).colorSpace().iccProfile();
+    QVERIFY(!profile.isEmpty());
     ViewerPicture picture;
     QVERIFY(picture.load(path).ok());
     QVERIFY(picture.setBrightness(120).ok());
@@ -219,6 +224,7 @@ void TestViewerLogic::turnWithEffectsSavesThePictureAsShown()
     QCOMPARE(saved.size(), QSize(60, 100));
     QVERIFY(QColor(saved.pixel(30, 50)).lightness() > 100);
     QCOMPARE(ExivTestData::get(path, "Exif.Photo.UserComment"), QStringLiteral("kept"));
+    QCOMPARE(saved.colorSpace().iccProfile(), profile);
     QVERIFY(!picture.hasEffects());
 }
 

@@ -8,9 +8,11 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 
 #include "appstate.h"
 #include "commandicons.h"
@@ -167,7 +169,18 @@ void MDIMain::placeCloseButton()
 
 int MDIMain::reservedPanelHeightTwips() const
 {
-    return (m_pnlMsgs->minimumHeight() + m_pnlToolbar->minimumHeight()) * Twips::kPerPixelY + 800;
+    // Every row of the main window that is not the window area, each at the height the layout
+    // gives it (its size hint, also before the window is first laid out): the menu bar, the
+    // command panel, the strip of the message panel and the gauge row, the status bar. The 800
+    // twips leave room for the viewer's own title bar and edges.
+    int rows = 0;
+    for (const QWidget *row : {static_cast<QWidget *>(menuBar()),
+                               static_cast<QWidget *>(m_pnlToolbar),
+                               m_pnlMsgs->parentWidget(),
+                               static_cast<QWidget *>(statusBar())}) {
+        rows += qBound(row->minimumHeight(), row->sizeHint().height(), row->maximumHeight());
+    }
+    return rows * Twips::kPerPixelY + 800;
 }
 
 void MDIMain::setTipsTicked(bool ticked)

@@ -81,7 +81,8 @@ public:
     void fillZoomList();
     /// Puts cmdCloseOpenWindow and pnlEmblem at left = width − button width − 200 twips.
     void placeCloseButton();
-    /// Height of pnlMsgs + height of pnlToolbar + 800, in twips.
+    /// The height of the menu bar, pnlToolbar, the strip of pnlMsgs and the gauge row, and the
+    /// status bar, plus 800, in twips: what the viewer leaves of the main window's height.
     int reservedPanelHeightTwips() const;
     /// Ticks or unticks Help, "Show Tips on Startup".
     void setTipsTicked(bool ticked);

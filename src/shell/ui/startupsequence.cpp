@@ -98,10 +98,11 @@ void runStartupSequence(Program &program, MDIMain &main, const StartupOptions &o
         state.startup.ErrorLogPath = derived.ErrorLogPath;
     });
     runStep(log, [&] {
-        state.startup.ReservedPanelHeight = QString::number(main.reservedPanelHeightTwips());
+        main.DisplayDriveSpaceInfo();
     });
     runStep(log, [&] {
-        main.DisplayDriveSpaceInfo();
+        // Once the gauge has its look, which sets the height of its row.
+        state.startup.ReservedPanelHeight = QString::number(main.reservedPanelHeightTwips());
     });
     runStep(log, [&] {
         state.startup.PictureExtensions = defaultPictureExtensions();

@@ -103,9 +103,10 @@ frmBlank::frmBlank(Program &program, QWidget *parent)
     setMouseTracking(true);
     setBackColour(this, palette().color(QPalette::Window));
 
+    // The frame: a one-pixel bevel around a border of the frame colour, the photo inside.
     m_pnlPicHolder = new QFrame(this);
     m_pnlPicHolder->setObjectName(QStringLiteral("pnlPicHolder"));
-    m_pnlPicHolder->setFrameShape(QFrame::Box);
+    m_pnlPicHolder->setFrameShape(QFrame::Panel);
     m_pnlPicHolder->setLineWidth(0);
     setBackColour(m_pnlPicHolder, Qt::lightGray);
     m_pnlPicHolder->hide();
@@ -122,6 +123,12 @@ frmBlank::frmBlank(Program &program, QWidget *parent)
     m_pnlHolder->setFrameShadow(QFrame::Sunken);
     m_pnlHolder->setAlignment(Qt::AlignCenter);
     m_pnlAdjust = buildAdjustPanel();
+    // The panel and the two lines keep their own colour when the viewer's background changes,
+    // so their captions stay readable on any background.
+    for (QWidget *own :
+         {m_pnlAdjust, static_cast<QWidget *>(m_pnlPicInfo), static_cast<QWidget *>(m_pnlHolder)}) {
+        setBackColour(own, palette().color(QPalette::Window));
+    }
 
     // Frame width 0 and an interval of 3 seconds; their handlers run as a selection would.
     m_cboBorderWdth->setCurrentIndex(0);
@@ -142,7 +149,10 @@ frmBlank::frmBlank(Program &program, QWidget *parent)
         m_viewer = QSizeF(Twips::fromPixelsX(pixels.width()), Twips::fromPixelsY(pixels.height()));
         QMdiSubWindow *frame = main->mdiArea()->addSubWindow(this);
         frame->setWindowIcon(window->windowIcon());
-        frame->setGeometry(QRect(QPoint(0, 0), frame->sizeHint().expandedTo(pixels)));
+        // The viewer itself gets the size worked out; its title bar and edges come on top,
+        // within the room the reserved height leaves for them.
+        const QMargins edges = frame->contentsMargins();
+        frame->setGeometry(QRect(QPoint(0, 0), pixels.grownBy(edges)));
         resize(pixels);
     } else {
         m_viewer = QSizeF(Twips::fromPixelsX(pixels.width()), Twips::fromPixelsY(pixels.height()));
@@ -179,9 +189,13 @@ void frmBlank::resizeEvent(QResizeEvent *event)
 
 void frmBlank::placeFrame()
 {
-    m_pnlPicHolder->setGeometry(toPixels(m_frame));
-    m_pnlPicHolder->setLineWidth(m_borderWidth);
-    const int inset = m_borderWidth;
+    m_placed = ViewerRules::placedFrame(m_frame,
+                                        m_viewer,
+                                        Twips::fromPixelsX(kAdjustWidthPx),
+                                        Twips::fromPixelsY(2 * kInfoHeightPx));
+    m_pnlPicHolder->setGeometry(toPixels(m_placed));
+    // The border of the frame colour lies between the bevel and the photo.
+    const int inset = m_pnlPicHolder->lineWidth() + m_borderWidth;
     m_imageMan1->setGeometry(m_pnlPicHolder->rect().adjusted(inset, inset, -inset, -inset));
     m_imageMan1->update();
 }
@@ -217,6 +231,7 @@ bool frmBlank::ShowPhotoInViewer(bool pasted, int index, const QString &path)
     state.ViewerPhotoIndex = index;
     Tag = QString::number(index);
     m_slides.setIndex(index);
+    m_pnlPicHolder->setLineWidth(0);
     m_pnlPicHolder->hide();
     QCoreApplication::processEvents();
 
@@ -271,6 +286,8 @@ bool frmBlank::ShowPhotoInViewer(bool pasted, int index, const QString &path)
         show();
     }
     m_pnlPicHolder->setFrameShadow(QFrame::Raised);
+    m_pnlPicHolder->setLineWidth(1);
+    placeFrame();
     m_imageMan1->show();
     m_pnlPicHolder->show();
     QCoreApplication::processEvents();
@@ -288,7 +305,7 @@ void frmBlank::cboFilter_Click(int position)
         const QSignalBlocker b(m_sliderBrightness);
         const QSignalBlocker c(m_sliderContrast);
         m_sliderBrightness->setValue(0);
-        m_sliderContrast->setValue(m_sliderContrast->minimum());
+        m_sliderContrast->setValue(ImageMan::kNeutralContrast);
     }
     (void)m_picture.selectFilter(entry); // failures change nothing on screen
     m_imageMan1->update();
@@ -352,6 +369,10 @@ void frmBlank::cmdRotate_Click()
     }
     m_frame = ViewerRules::turnedFrame(m_frame, m_viewer);
     placeFrame();
+    if (!turned || !turned.value().saved) {
+        // Shown turned, but the file is as it was: the user must know.
+        m_pnlHolder->setText(ViewerRules::turnNotSavedText(turned && turned.value().readOnly));
+    }
     if (turned && turned.value().saved && !m_fromFile) {
         frmChildMain *page = albumPage();
         const int index = Tag.toInt();

@@ -87,8 +87,9 @@ public:
 
     /// The viewer's size in twips.
     QSizeF viewerTwips() const { return m_viewer; }
-    /// pnlPicHolder's rectangle in twips, inside the viewer.
-    QRectF frameTwips() const { return m_frame; }
+    /// pnlPicHolder's rectangle in twips, inside the viewer, as it stands on screen (the frame
+    /// the rules plan, kept clear of pnlAdjust and the two lines).
+    QRectF frameTwips() const { return m_placed; }
     /// The frame's border width (cboBorderWdth's number, or 3 for a very small picture).
     int borderWidth() const { return m_borderWidth; }
     /// How the photo is shown.
@@ -149,7 +150,9 @@ private:
     SlideShow m_slides;
     QPointer<frmChildMain> m_page;
     QSizeF m_viewer;
+    /// The frame as the rules plan and turn it, and as it is placed on screen.
     QRectF m_frame;
+    QRectF m_placed;
     int m_borderWidth = 0;
     ViewerRules::DisplayMode m_mode = ViewerRules::DisplayMode::Fitted;
     bool m_fromFile = false;

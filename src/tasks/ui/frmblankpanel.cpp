@@ -117,6 +117,8 @@ QWidget *frmBlank::buildAdjustPanel()
     m_sliderBrightness = addSlider(column, u"sliderBrightness"_s, u"Brightness:"_s, -250, 250);
     m_sliderBrightness->setValue(0);
     m_sliderContrast = addSlider(column, u"sliderContrast"_s, u"Contrast:"_s, 1, 100);
+    // At rest where the engine leaves the picture as it is.
+    m_sliderContrast->setValue(ImageMan::kNeutralContrast);
     m_cboBorderWdth = addList(column,
                               u"cboBorderWdth"_s,
                               u"Border Width"_s,

@@ -1,9 +1,13 @@
 #include "frmexifinfo.h"
 
+#include <algorithm>
+
 #include <QGridLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStyle>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -16,6 +20,54 @@
 namespace {
 
 const QString kTitle = QStringLiteral("Glimmerbook");
+/// The widest a value label asks to be: a longer value is cut short on screen.
+constexpr int kValueWidth = 360;
+
+/// A value label that keeps to the width the window gives it, so that a camera's long text
+/// never widens the window past the screen: a value too long for it is shown cut short with
+/// "…", whole in its tip, and whole to screen readers (the label's text is never changed).
+class ValueLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    QSize sizeHint() const override
+    {
+        return QSize(std::min(QLabel::sizeHint().width(), kValueWidth),
+                     QLabel::sizeHint().height());
+    }
+    QSize minimumSizeHint() const override
+    {
+        return QSize(std::min(QLabel::minimumSizeHint().width(), kValueWidth / 4),
+                     QLabel::minimumSizeHint().height());
+    }
+    /// The tip holds the whole value when the label cannot show all of it.
+    void updateTip()
+    {
+        const bool cut = fontMetrics().horizontalAdvance(text()) > contentsRect().width();
+        setToolTip(cut ? text() : QString());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QRect room = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, room.width());
+        style()->drawItemText(&painter,
+                              room,
+                              int(alignment()),
+                              palette(),
+                              isEnabled(),
+                              shown,
+                              foregroundRole());
+    }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        updateTip();
+    }
+};
 
 QLabel *named(const QString &name, const QString &text, QWidget *parent)
 {
@@ -83,7 +135,8 @@ frmEXIFInfo::frmEXIFInfo(Program &program, QWidget *parent)
             titleName = QStringLiteral("Label2");
         }
         grid->addWidget(named(titleName, title, this), row, 0);
-        QLabel *value = named(name, QStringLiteral("##"), this);
+        auto *value = new ValueLabel(QStringLiteral("##"), this);
+        value->setObjectName(name);
         m_values.insert(name, value);
         grid->addWidget(value, row, 1);
         ++row;
@@ -138,7 +191,9 @@ void frmEXIFInfo::PopulateEXIFForm(const EXIFRecord &record, const QImage &thumb
         {QStringLiteral("lblISO"), labels.lblISO},
     };
     for (const auto &[name, text] : values) {
-        m_values.value(name)->setText(text);
+        QLabel *label = m_values.value(name);
+        label->setText(text);
+        static_cast<ValueLabel *>(label)->updateTip();
     }
     m_txtNotes->setPlainText(labels.txtNotes);
     if (!thumbnail.isNull()) {
