@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -69,6 +71,19 @@ public:
     /// The sync query: imgName, imgDate, imgPath, imgTime and imgID of one album's records in
     /// name order (no Image).
     virtual Result<QList<CatalogueRecord>> syncRecords(const QString &albumPath) = 0;
+    /// The album query without its pictures, row by row: imgID, imgName, imgPath, imgDate and
+    /// intPromo of one album's records in the album query's order, Image left empty and
+    /// hasPicture telling whether one is stored. Nothing is held beyond the row being handed to
+    /// row, so an album of any size costs the memory of its listing only. Returns the number of
+    /// rows.
+    virtual Result<qsizetype>
+    albumListing(const QString &albumPath,
+                 const std::function<void(CatalogueRecord &record, bool hasPicture)> &row) = 0;
+    /// The stored thumbnails of the records with these ids (a missing id or a NULL picture gives
+    /// no entry), found by the primary key whatever the size of the catalogue.
+    virtual Result<QHash<qint64, QByteArray>> pictures(const QList<qint64> &imgIDs) = 0;
+    /// Whether the album has at least one record (one step of the index, whatever its size).
+    virtual Result<bool> hasAlbumRecords(const QString &albumPath) = 0;
     /// The record with this id, or nothing.
     virtual Result<std::optional<CatalogueRecord>> findRecord(qint64 imgID) = 0;
     /// Adds a record and returns its imgID. intPromo keeps the column's default.

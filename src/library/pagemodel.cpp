@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include <QFutureWatcher>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "catalogue.h"
 #include "cataloguebuilder.h"
@@ -18,76 +20,6 @@ namespace {
 
 const QString kFolderTag = QStringLiteral("modMain - ShowPictureThumbnails");
 const QString kCatalogueTag = QStringLiteral("modMain - ShowPictureThumbnailsFromDatabase");
-
-/// What a worker made of one photo's picture.
-struct DecodedPicture
-{
-    QImage picture;
-    QString sizeTag;
-    QString dateText;
-    bool invalid = false;
-    std::optional<Failure> failure;
-};
-
-/// Fits the engine's picture into the cell as the window shows it and keeps what it shows.
-void showInCell(ImageMan &engine, const ErrorLog &log, DecodedPicture &out)
-{
-    if (!LoadFaxImage(engine, log)) {
-        return;
-    }
-    out.sizeTag = engine.tag;
-    if (!CenterGraphic(engine, false, log)) {
-        return;
-    }
-    // Three bytes a pixel: 5,000 cells of 86 x 56 stay near 72 MB.
-    out.picture = engine.renderView(cellColour()).convertToFormat(QImage::Format_RGB888);
-}
-
-ImageMan cellEngine()
-{
-    ImageMan engine;
-    engine.setViewSize(QSizeF(PageLayout::pictureAreaPixels()));
-    return engine;
-}
-
-DecodedPicture decodeFile(const QString &path, const ErrorLog &log)
-{
-    DecodedPicture out;
-    if (const std::optional<FileName::Status> info = FileName::status(path)) {
-        out.dateText = catalogueDate(info->modified);
-    }
-    ImageMan engine = cellEngine();
-    const Result<void> loaded = engine.setPicture(path, PageLayout::pictureAreaPixels());
-    if (!loaded) {
-        if (loaded.failure().number == FailureNumber::UndecodablePicture) {
-            out.invalid = true;
-        } else {
-            out.failure = loaded.failure();
-        }
-        return out;
-    }
-    showInCell(engine, log, out);
-    return out;
-}
-
-DecodedPicture decodeStored(const QByteArray &stored, const ErrorLog &log)
-{
-    DecodedPicture out;
-    if (stored.isEmpty()) {
-        // Catalogued without a picture: the photo could not be decoded then.
-        out.invalid = true;
-        return out;
-    }
-    ImageMan engine = cellEngine();
-    // GetImage's work; its failure is logged by the page's own thread, in cell order.
-    const Result<void> loaded = engine.loadFromMemory(stored);
-    if (!loaded) {
-        out.failure = loaded.failure();
-        return out;
-    }
-    showInCell(engine, log, out);
-    return out;
-}
 
 void fillNameAndTip(PageCell &cell, const QString &fileName, const DecodedPicture &decoded)
 {
@@ -113,6 +45,7 @@ public:
             Q_EMIT page.buildFinished(false);
         }
         page.m_cells.clear();
+        page.forgetPictures();
         Q_EMIT page.cleared();
         page.m_kind = kind;
         page.m_albumPath = album;
@@ -123,6 +56,32 @@ public:
     static bool isCurrent(const QPointer<PageModel> &page, quint64 generation)
     {
         return page && page->m_generation == generation;
+    }
+
+    static void setPictureSource(PageModel &page, const LibraryContext &context)
+    {
+        page.m_pictureSource = context;
+    }
+
+    static void takePicture(PageModel &page, int index, const DecodedPicture &decoded)
+    {
+        page.takePicture(index, decoded);
+    }
+
+    /// Adds cells at the end in one step (cellsInserted once).
+    static void appendAll(PageModel &page, QList<PageCell> &cells)
+    {
+        if (cells.isEmpty()) {
+            return;
+        }
+        const int first = page.count();
+        page.m_cells.reserve(first + cells.size());
+        for (PageCell &cell : cells) {
+            cell.index = page.count();
+            page.m_cells.append(std::move(cell));
+        }
+        cells.clear();
+        Q_EMIT page.cellsInserted(first, page.count() - 1);
     }
 
     static void append(PageModel &page, PageCell cell)
@@ -254,6 +213,16 @@ void PageModel::updateCell(int index, const PageCell &cell)
     }
     m_cells[index] = cell;
     m_cells[index].index = index;
+    if (m_kind == Kind::Catalogue && m_cells.at(index).imgID) {
+        // A picture handed in by another feature counts against the limit like a loaded one.
+        if (m_cells.at(index).picture.isNull()) {
+            m_cache.remove(index);
+        } else {
+            for (const int dropped : m_cache.touch(index)) {
+                dropPicture(dropped);
+            }
+        }
+    }
     Q_EMIT cellChanged(index);
 }
 
@@ -282,6 +251,7 @@ void PageModel::clear()
     const bool wasBuilding = m_building;
     m_building = false;
     m_cells.clear();
+    forgetPictures();
     m_kind = Kind::Empty;
     if (wasBuilding) {
         Q_EMIT buildFinished(false);
@@ -351,52 +321,313 @@ Result<void> refreshCellPicture(PageModel &page, int index, const LibraryContext
     return {};
 }
 
+namespace {
+
+/// The cell of a catalogue record, without its picture. Dates repeat across an album: equal
+/// texts share one string.
+PageCell
+catalogueCell(const CatalogueRecord &record, bool hasPicture, QHash<QString, QString> &dates)
+{
+    PageCell cell;
+    cell.Shape1Tag = joinPath(record.imgPath, record.imgName);
+    cell.imgID = record.imgID;
+    if (!record.imgDate.isEmpty()) {
+        auto known = dates.constFind(record.imgDate);
+        if (known == dates.constEnd()) {
+            known = dates.insert(record.imgDate, normalisedCatalogueDate(record.imgDate));
+        }
+        cell.dateText = *known;
+    }
+    cell.fileName = record.imgName;
+    cell.caption = nameCaption(record.imgName);
+    if (cell.caption == cell.fileName) {
+        cell.caption = cell.fileName;
+    }
+    cell.captionCentred = isCaptionCentred(cell.caption);
+    if (!hasPicture) {
+        // Catalogued without a picture: the photo could not be decoded then.
+        cell.invalid = true;
+        cell.toolTip = cellToolTip(cell.caption, QString());
+    }
+    return cell;
+}
+
+} // namespace
+
 Result<int> ShowPictureThumbnailsFromDatabase(PageModel &page,
                                               const LibraryContext &context,
                                               const QString &albumPath)
 {
     const quint64 generation = PageFiller::begin(page, PageModel::Kind::Catalogue, albumPath);
-    QList<CatalogueRecord> records;
+    QPointer<PageModel> alive(&page);
+    QList<PageCell> cells;
+    QHash<qint64, QByteArray> firstPictures;
     {
         Result<std::unique_ptr<Catalogue>> opened = context.openCatalogue();
         if (!opened) {
             context.log.error(kCatalogueTag, opened.failure());
-            PageFiller::finish(QPointer<PageModel>(&page), generation, false);
+            PageFiller::finish(alive, generation, false);
             return opened.failure();
         }
-        Result<QList<CatalogueRecord>> read =
-            GetDatabaseImages(*opened.value(), albumPath, context.log);
+        // The album's records without their pictures: a cell costs its name and date, however
+        // large the album.
+        QHash<QString, QString> dates;
+        const Result<qsizetype> listed =
+            opened.value()->albumListing(albumPath, [&](CatalogueRecord &record, bool hasPicture) {
+                cells.append(catalogueCell(record, hasPicture, dates));
+            });
+        if (!listed) {
+            context.log.error(u"modMain - GetDatabaseImages", listed.failure());
+            context.log.error(kCatalogueTag, listed.failure());
+            PageFiller::finish(alive, generation, false);
+            return listed.failure();
+        }
+        const auto byName = [](const PageCell &a, const PageCell &b) {
+            return albumNameLess(a.fileName, b.fileName);
+        };
+        // The database's order already is the page's for names without letters beyond ASCII.
+        if (!std::is_sorted(cells.cbegin(), cells.cend(), byName)) {
+            std::stable_sort(cells.begin(), cells.end(), byName);
+        }
+        // The first screen's pictures come with the page.
+        QList<qint64> ids;
+        for (qsizetype i = 0; i < cells.size() && i < PageModel::kFirstScreenCells; ++i) {
+            if (!cells.at(i).invalid) {
+                ids.append(*cells.at(i).imgID);
+            }
+        }
+        Result<QHash<qint64, QByteArray>> read = opened.value()->pictures(ids);
         if (!read) {
             context.log.error(kCatalogueTag, read.failure());
-            PageFiller::finish(QPointer<PageModel>(&page), generation, false);
+            PageFiller::finish(alive, generation, false);
             return read.failure();
         }
-        records = std::move(read.value());
-        // The connection closes here: the page needs nothing more from the catalogue.
+        firstPictures = std::move(read.value());
+        // The connection closes here: the other pictures are read when they are asked for.
     }
+    PageFiller::setPictureSource(page, context);
 
+    const int count = static_cast<int>(cells.size());
+    const int first = std::min(count, PageModel::kFirstScreenCells);
     const ErrorLog log = context.log;
-    const std::function<DecodedPicture(int)> work = [&records, log](int i) {
-        return decodeStored(records.at(i).Image, log);
+    const std::function<DecodedPicture(int)> work = [&cells, &firstPictures, log](int i) {
+        if (cells.at(i).invalid) {
+            return DecodedPicture{};
+        }
+        return decodeStored(firstPictures.value(*cells.at(i).imgID), log);
     };
-    const std::function<PageCell(int, DecodedPicture &)> makeCell = [&](int i,
-                                                                        DecodedPicture &decoded) {
+    Q_EMIT page.buildStarted(count);
+    const std::function<bool(int, DecodedPicture &)> deliver = [&](int i, DecodedPicture &decoded) {
+        if (!PageFiller::isCurrent(alive, generation)) {
+            return false;
+        }
+        Q_EMIT alive->progressed(i, count, loadingCounterText(i, count));
+        if (!PageFiller::isCurrent(alive, generation)) {
+            return false;
+        }
         if (decoded.failure) {
             context.log.error(u"modmain - GetImage", *decoded.failure);
         }
-        const CatalogueRecord &record = records.at(i);
-        PageCell cell;
-        cell.Shape1Tag = joinPath(record.imgPath, record.imgName);
-        cell.imgID = record.imgID;
-        cell.dateText =
-            record.imgDate.isEmpty() ? QString() : normalisedCatalogueDate(record.imgDate);
-        fillNameAndTip(cell, record.imgName, decoded);
-        return cell;
+        const bool hasPicture = !cells.at(i).invalid;
+        PageFiller::append(*alive, std::move(cells[i]));
+        if (hasPicture) {
+            PageFiller::takePicture(*alive, i, decoded);
+        }
+        return true;
     };
-    return PageFiller::run(page,
-                           generation,
-                           static_cast<int>(records.size()),
-                           context,
-                           work,
-                           makeCell);
+    bool completed =
+        runInOrder<DecodedPicture>(first, context.workers, work, deliver, context.processEvents);
+    if (completed && count > first) {
+        // The rest of the page at once: its pictures are decoded when they come near the view.
+        Q_EMIT page.progressed(count - 1, count, loadingCounterText(count - 1, count));
+        completed = PageFiller::isCurrent(alive, generation);
+        if (completed) {
+            QList<PageCell> rest(std::make_move_iterator(cells.begin() + first),
+                                 std::make_move_iterator(cells.end()));
+            cells.clear();
+            PageFiller::appendAll(*alive, rest);
+        }
+    }
+    PageFiller::finish(alive, generation, completed);
+    if (!completed) {
+        return Failures::invalidProcedureCall();
+    }
+    return count;
+}
+
+void PageModel::takePicture(int index, const DecodedPicture &decoded)
+{
+    if (index < 0 || index >= count()) {
+        return;
+    }
+    PageCell &cell = m_cells[index];
+    cell.invalid = decoded.invalid;
+    cell.sizeTag = decoded.sizeTag;
+    cell.toolTip = cellToolTip(cell.caption, cell.sizeTag);
+    cell.picture = decoded.picture;
+    if (cell.picture.isNull()) {
+        m_cache.remove(index);
+        if (!decoded.invalid) {
+            m_undecodable.insert(index);
+        }
+        return;
+    }
+    for (const int dropped : m_cache.touch(index)) {
+        dropPicture(dropped);
+    }
+}
+
+void PageModel::dropPicture(int index)
+{
+    m_cache.remove(index);
+    if (index >= 0 && index < count()) {
+        m_cells[index].picture = QImage();
+    }
+}
+
+void PageModel::forgetPictures()
+{
+    m_cache.clear();
+    m_pictureSource.reset();
+    m_wanted.clear();
+    m_loading.clear();
+    m_undecodable.clear();
+    m_pictureSourceBroken = false;
+    // A batch still running is left to end; its pictures belong to an older generation.
+}
+
+void PageModel::requestPictures(int first, int last)
+{
+    if (m_kind != Kind::Catalogue || !m_pictureSource || m_pictureSourceBroken) {
+        return;
+    }
+    first = std::max(0, first);
+    last = std::min(count() - 1, last);
+    last = std::min(last, first + std::max(1, m_cache.limit() / 2) - 1);
+    QList<int> wanted;
+    for (int i = first; i <= last; ++i) {
+        const PageCell &cell = m_cells.at(i);
+        if (!cell.picture.isNull()) {
+            if (m_cache.contains(i)) {
+                m_cache.touch(i);
+            }
+        } else if (cell.imgID && !cell.invalid && !m_undecodable.contains(i)
+                   && !m_loading.contains(i)) {
+            wanted.append(i);
+        }
+    }
+    m_wanted = wanted;
+    loadNextPictures();
+}
+
+bool PageModel::isLoadingPictures() const
+{
+    return !m_loading.isEmpty() || !m_wanted.isEmpty();
+}
+
+int PageModel::cachedPictureCount() const
+{
+    return m_cache.size();
+}
+
+int PageModel::pictureLimit() const
+{
+    return m_cache.limit();
+}
+
+void PageModel::setPictureLimit(int limit)
+{
+    // Shrinking: the least recently used give their pictures up.
+    for (const int dropped : m_cache.setLimit(limit)) {
+        dropPicture(dropped);
+    }
+}
+
+int PageModel::indexOfRecord(qint64 imgID) const
+{
+    for (int i = 0; i < count(); ++i) {
+        if (m_cells.at(i).imgID == imgID) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void PageModel::recordsRefreshed(const QHash<qint64, QString> &newDates)
+{
+    if (m_kind != Kind::Catalogue || newDates.isEmpty()) {
+        return;
+    }
+    for (int i = 0; i < count(); ++i) {
+        const std::optional<qint64> id = m_cells.at(i).imgID;
+        if (!id || !newDates.contains(*id)) {
+            continue;
+        }
+        PageCell &cell = m_cells[i];
+        cell.dateText = newDates.value(*id);
+        cell.sizeTag.clear();
+        cell.toolTip.clear();
+        cell.invalid = false;
+        m_undecodable.remove(i);
+        m_loading.removeAll(i);
+        dropPicture(i);
+        Q_EMIT cellChanged(i);
+    }
+}
+
+void PageModel::loadNextPictures()
+{
+    if (!m_pictureSource || (m_loader && m_loader->isRunning()) || m_wanted.isEmpty()) {
+        return;
+    }
+    if (!m_loader) {
+        m_loader = new QFutureWatcher<StoredPictureBatch>(this);
+        connect(m_loader,
+                &QFutureWatcher<StoredPictureBatch>::finished,
+                this,
+                &PageModel::picturesLoaded);
+    }
+    constexpr int kBatch = 24;
+    m_loading = m_wanted.mid(0, kBatch);
+    m_wanted.remove(0, m_loading.size());
+    QList<qint64> ids;
+    ids.reserve(m_loading.size());
+    for (const int i : std::as_const(m_loading)) {
+        ids.append(*m_cells.at(i).imgID);
+    }
+    // The worker holds values only: the context, the cells' numbers and ids, the generation.
+    m_loader->setFuture(
+        QtConcurrent::run(loadStoredPictures, *m_pictureSource, m_loading, ids, m_generation));
+}
+
+void PageModel::picturesLoaded()
+{
+    const StoredPictureBatch batch = m_loader->result();
+    m_loading.clear();
+    if (batch.generation != m_generation || m_kind != Kind::Catalogue) {
+        loadNextPictures();
+        return;
+    }
+    if (batch.failure) {
+        // Logged once; the page keeps what it shows and asks no more.
+        if (m_pictureSource) {
+            m_pictureSource->log.error(kCatalogueTag, *batch.failure);
+        }
+        m_pictureSourceBroken = true;
+        m_wanted.clear();
+        Q_EMIT picturesDelivered();
+        return;
+    }
+    for (const StoredPicture &p : batch.pictures) {
+        if (p.index < 0 || p.index >= count() || m_cells.at(p.index).imgID != p.imgID) {
+            continue;
+        }
+        if (p.decoded.failure && m_pictureSource) {
+            m_pictureSource->log.error(u"modmain - GetImage", *p.decoded.failure);
+        }
+        takePicture(p.index, p.decoded);
+        Q_EMIT cellChanged(p.index);
+    }
+    Q_EMIT picturesDelivered();
+    loadNextPictures();
 }

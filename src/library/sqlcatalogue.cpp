@@ -245,6 +245,94 @@ public:
         });
     }
 
+    Result<qsizetype> albumListing(const QString &albumPath,
+                                   const std::function<void(CatalogueRecord &, bool)> &row) override
+    {
+        QSqlQuery q(m_db);
+        q.setForwardOnly(true);
+        q.prepare(m_dialect.sql(
+            QStringLiteral("SELECT imgID, imgName, imgPath, imgDate, intPromo, Image IS NULL "
+                           "FROM Images WHERE ")
+            + m_dialect.pathEquals + QLatin1Char(' ') + m_dialect.nameOrder));
+        q.addBindValue(storedPath(albumPath));
+        if (!q.exec()) {
+            return sqlFailure(q.lastError());
+        }
+        qsizetype rows = 0;
+        // The rows of one album mostly share one path text: it is converted once and shared.
+        QString lastStored;
+        QString lastLocal;
+        CatalogueRecord r;
+        while (q.next()) {
+            r.imgID = q.value(0).toLongLong();
+            r.imgName = FileName::fromStored(q.value(1).toString());
+            const QString stored = q.value(2).toString();
+            if (rows == 0 || stored != lastStored) {
+                lastStored = stored;
+                lastLocal = localPath(stored);
+            }
+            r.imgPath = lastLocal;
+            r.imgDate = q.value(3).toString();
+            r.intPromo = q.value(4).toInt();
+            const bool hasPicture = !q.value(5).toBool();
+            row(r, hasPicture);
+            ++rows;
+        }
+        if (q.lastError().isValid()) {
+            return sqlFailure(q.lastError());
+        }
+        return rows;
+    }
+
+    Result<QHash<qint64, QByteArray>> pictures(const QList<qint64> &imgIDs) override
+    {
+        QHash<qint64, QByteArray> found;
+        // A few ids a statement, each found by the primary key.
+        constexpr qsizetype kChunk = 64;
+        for (qsizetype start = 0; start < imgIDs.size(); start += kChunk) {
+            const qsizetype n = std::min(kChunk, imgIDs.size() - start);
+            QStringList marks(n, QStringLiteral("?"));
+            QSqlQuery q(m_db);
+            q.setForwardOnly(true);
+            q.prepare(m_dialect.sql(QStringLiteral("SELECT imgID, Image FROM Images WHERE imgID "
+                                                   "IN (")
+                                    + marks.join(QLatin1Char(',')) + QLatin1Char(')')));
+            for (qsizetype i = 0; i < n; ++i) {
+                q.addBindValue(imgIDs.at(start + i));
+            }
+            if (!q.exec()) {
+                return sqlFailure(q.lastError());
+            }
+            while (q.next()) {
+                const QByteArray bytes = q.value(1).toByteArray();
+                if (!bytes.isEmpty()) {
+                    found.insert(q.value(0).toLongLong(), bytes);
+                }
+            }
+            if (q.lastError().isValid()) {
+                return sqlFailure(q.lastError());
+            }
+        }
+        return found;
+    }
+
+    Result<bool> hasAlbumRecords(const QString &albumPath) override
+    {
+        QSqlQuery q(m_db);
+        q.setForwardOnly(true);
+        q.prepare(m_dialect.sql(QStringLiteral("SELECT imgID FROM Images WHERE ")
+                                + m_dialect.pathEquals + QStringLiteral(" LIMIT 1")));
+        q.addBindValue(storedPath(albumPath));
+        if (!q.exec()) {
+            return sqlFailure(q.lastError());
+        }
+        const bool any = q.next();
+        if (!any && q.lastError().isValid()) {
+            return sqlFailure(q.lastError());
+        }
+        return any;
+    }
+
     Result<std::optional<CatalogueRecord>> findRecord(qint64 imgID) override
     {
         QSqlQuery q(m_db);
