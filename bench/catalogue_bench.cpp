@@ -102,9 +102,8 @@ plainFirstScreen(const LibraryContext &context, const QString &album, int count,
     }
     QList<qint64> ids;
     (void)opened.value()->albumListing(album, [&](CatalogueRecord &r, bool) {
-        if (ids.size() < count) {
-            ids.append(r.imgID);
-        }
+        ids.append(r.imgID);
+        return ids.size() < count;
     });
     QElapsedTimer timer;
     timer.start();
@@ -209,19 +208,25 @@ int runOpenAlbum(const QStringList &args)
     // A maximised album window on a 1920 x 1080 screen shows four rows of eight cells.
     constexpr int kScreenCells = 32;
     QElapsedTimer timer;
+    qint64 firstScreenNs = -1;
+    QObject::connect(&page, &PageModel::cellsInserted, &page, [&](int, int last) {
+        if (firstScreenNs < 0 && last + 1 >= std::min(kScreenCells, page.count())) {
+            firstScreenNs = timer.nsecsElapsed();
+        }
+    });
     timer.start();
     {
         Result<std::unique_ptr<Catalogue>> opened = context.openCatalogue();
-        const Result<bool> any =
-            opened ? opened.value()->hasAlbumRecords(album) : Result<bool>(opened.failure());
-        if (!any || !any.value()) {
+        const Result<qsizetype> any =
+            opened ? opened.value()->albumRecordCount(album) : Result<qsizetype>(opened.failure());
+        if (!any || any.value() == 0) {
             Bench::complain(QStringLiteral("the album has no records: run 'make-album' or "
                                            "'catalogue' first"));
             return 1;
         }
     }
     const Result<int> built = ShowPictureThumbnailsFromDatabase(page, context, album);
-    const qint64 firstScreenNs = timer.nsecsElapsed();
+    const qint64 pageNs = timer.nsecsElapsed();
     if (!built) {
         Bench::complain(QStringLiteral("page failed: ") + built.failure().description);
         return 1;
@@ -277,8 +282,8 @@ int runOpenAlbum(const QStringList &args)
     int plainDecoded = 0;
     const double plain =
         plainFirstScreen(context, album, PageModel::kFirstScreenCells, &plainDecoded);
-    Bench::say(QStringLiteral("workers=%1 cells=%2 first_screen_s=%3 sync_s=%4 sync_ok=%5 "
-                              "added=%6 refreshed=%7 deleted=%8")
+    Bench::say(QStringLiteral("workers=%1 cells=%2 first_screen_s=%3 whole_page_s=%9 sync_s=%4 "
+                              "sync_ok=%5 added=%6 refreshed=%7 deleted=%8")
                    .arg(context.workers)
                    .arg(count)
                    .arg(firstScreenNs / 1e9, 0, 'f', 3)
@@ -286,7 +291,8 @@ int runOpenAlbum(const QStringList &args)
                    .arg(outcome.ok ? 1 : 0)
                    .arg(outcome.added)
                    .arg(outcome.refreshed.size())
-                   .arg(outcome.deleted.size()));
+                   .arg(outcome.deleted.size())
+                   .arg(pageNs / 1e9, 0, 'f', 3));
     Bench::say(QStringLiteral("screens_scrolled=%1 slowest_screen_s=%2 pictures_held=%3 "
                               "picture_limit=%4 plain_first_screen_s=%5 ratio_to_plain=%6")
                    .arg(screensShown)

@@ -58,14 +58,54 @@ public:
         return page && page->m_generation == generation;
     }
 
+    static void reserve(PageModel &page, int count) { page.m_cells.reserve(count); }
+
     static void setPictureSource(PageModel &page, const LibraryContext &context)
     {
         page.m_pictureSource = context;
     }
 
-    static void takePicture(PageModel &page, int index, const DecodedPicture &decoded)
+    /// Puts a decoded picture into the cell about to become cell index.
+    static void
+    fillPicture(PageModel &page, int index, PageCell &cell, const DecodedPicture &decoded)
     {
-        page.takePicture(index, decoded);
+        cell.invalid = decoded.invalid;
+        cell.sizeTag = decoded.sizeTag;
+        cell.toolTip = cellToolTip(cell.caption, cell.sizeTag);
+        cell.picture = decoded.picture;
+        if (cell.picture.isNull()) {
+            if (!decoded.invalid) {
+                page.m_undecodable.insert(index);
+            }
+            return;
+        }
+        for (const int dropped : page.m_cache.touch(index)) {
+            page.dropPicture(dropped);
+        }
+    }
+
+    /// Brings the cells into albumNameLess() order where the database's order differs (names
+    /// beyond ASCII): the page is shown again in that order, its pictures read anew.
+    static void sortByName(PageModel &page)
+    {
+        const auto byName = [](const PageCell &a, const PageCell &b) {
+            return albumNameLess(a.fileName, b.fileName);
+        };
+        if (std::is_sorted(page.m_cells.cbegin(), page.m_cells.cend(), byName)) {
+            return;
+        }
+        QList<PageCell> cells = std::move(page.m_cells);
+        page.m_cells.clear();
+        std::stable_sort(cells.begin(), cells.end(), byName);
+        for (PageCell &cell : cells) {
+            cell.picture = QImage();
+        }
+        // Picture requests in flight are matched by record id when they arrive.
+        page.m_cache.clear();
+        page.m_undecodable.clear();
+        page.m_wanted.clear();
+        Q_EMIT page.cleared();
+        appendAll(page, cells);
     }
 
     /// Adds cells at the end in one step (cellsInserted once).
@@ -360,99 +400,129 @@ Result<int> ShowPictureThumbnailsFromDatabase(PageModel &page,
 {
     const quint64 generation = PageFiller::begin(page, PageModel::Kind::Catalogue, albumPath);
     QPointer<PageModel> alive(&page);
-    QList<PageCell> cells;
-    QHash<qint64, QByteArray> firstPictures;
-    {
-        Result<std::unique_ptr<Catalogue>> opened = context.openCatalogue();
-        if (!opened) {
-            context.log.error(kCatalogueTag, opened.failure());
-            PageFiller::finish(alive, generation, false);
-            return opened.failure();
+    Result<std::unique_ptr<Catalogue>> opened = context.openCatalogue();
+    if (!opened) {
+        context.log.error(kCatalogueTag, opened.failure());
+        PageFiller::finish(alive, generation, false);
+        return opened.failure();
+    }
+    Catalogue &catalogue = *opened.value();
+    const Result<qsizetype> counted = catalogue.albumRecordCount(albumPath);
+    if (!counted) {
+        context.log.error(u"modMain - GetDatabaseImages", counted.failure());
+        context.log.error(kCatalogueTag, counted.failure());
+        PageFiller::finish(alive, generation, false);
+        return counted.failure();
+    }
+    const int count = static_cast<int>(counted.value());
+    PageFiller::setPictureSource(page, context);
+    PageFiller::reserve(page, count);
+    Q_EMIT page.buildStarted(count);
+
+    // The album's records without their pictures, as they come: the first screen's cells with
+    // their pictures, one by one, then the others a block at a time with window messages run
+    // between blocks. A cell costs its name and date, however large the album.
+    constexpr int kBlock = 4096;
+    QHash<QString, QString> dates;
+    QList<PageCell> pending;
+    std::optional<Failure> failure;
+    bool stopped = false;
+    const ErrorLog log = context.log;
+    const auto flush = [&]() -> bool {
+        if (pending.isEmpty()) {
+            return true;
         }
-        // The album's records without their pictures: a cell costs its name and date, however
-        // large the album.
-        QHash<QString, QString> dates;
-        const Result<qsizetype> listed =
-            opened.value()->albumListing(albumPath, [&](CatalogueRecord &record, bool hasPicture) {
-                cells.append(catalogueCell(record, hasPicture, dates));
-            });
-        if (!listed) {
-            context.log.error(u"modMain - GetDatabaseImages", listed.failure());
-            context.log.error(kCatalogueTag, listed.failure());
-            PageFiller::finish(alive, generation, false);
-            return listed.failure();
+        if (!PageFiller::isCurrent(alive, generation)) {
+            return false;
         }
-        const auto byName = [](const PageCell &a, const PageCell &b) {
-            return albumNameLess(a.fileName, b.fileName);
-        };
-        // The database's order already is the page's for names without letters beyond ASCII.
-        if (!std::is_sorted(cells.cbegin(), cells.cend(), byName)) {
-            std::stable_sort(cells.begin(), cells.end(), byName);
+        const int first = alive->count();
+        if (first >= PageModel::kFirstScreenCells) {
+            const int last = first + static_cast<int>(pending.size()) - 1;
+            Q_EMIT alive->progressed(last, count, loadingCounterText(last, count));
+            if (!PageFiller::isCurrent(alive, generation)) {
+                return false;
+            }
+            PageFiller::appendAll(*alive, pending);
+            context.pump();
+            return PageFiller::isCurrent(alive, generation);
         }
-        // The first screen's pictures come with the page.
         QList<qint64> ids;
-        for (qsizetype i = 0; i < cells.size() && i < PageModel::kFirstScreenCells; ++i) {
-            if (!cells.at(i).invalid) {
-                ids.append(*cells.at(i).imgID);
+        for (const PageCell &cell : std::as_const(pending)) {
+            if (!cell.invalid) {
+                ids.append(*cell.imgID);
             }
         }
-        Result<QHash<qint64, QByteArray>> read = opened.value()->pictures(ids);
+        Result<QHash<qint64, QByteArray>> read = catalogue.pictures(ids);
         if (!read) {
-            context.log.error(kCatalogueTag, read.failure());
-            PageFiller::finish(alive, generation, false);
-            return read.failure();
-        }
-        firstPictures = std::move(read.value());
-        // The connection closes here: the other pictures are read when they are asked for.
-    }
-    PageFiller::setPictureSource(page, context);
-
-    const int count = static_cast<int>(cells.size());
-    const int first = std::min(count, PageModel::kFirstScreenCells);
-    const ErrorLog log = context.log;
-    const std::function<DecodedPicture(int)> work = [&cells, &firstPictures, log](int i) {
-        if (cells.at(i).invalid) {
-            return DecodedPicture{};
-        }
-        return decodeStored(firstPictures.value(*cells.at(i).imgID), log);
-    };
-    Q_EMIT page.buildStarted(count);
-    const std::function<bool(int, DecodedPicture &)> deliver = [&](int i, DecodedPicture &decoded) {
-        if (!PageFiller::isCurrent(alive, generation)) {
+            failure = read.failure();
             return false;
         }
-        Q_EMIT alive->progressed(i, count, loadingCounterText(i, count));
-        if (!PageFiller::isCurrent(alive, generation)) {
-            return false;
-        }
-        if (decoded.failure) {
-            context.log.error(u"modmain - GetImage", *decoded.failure);
-        }
-        const bool hasPicture = !cells.at(i).invalid;
-        PageFiller::append(*alive, std::move(cells[i]));
-        if (hasPicture) {
-            PageFiller::takePicture(*alive, i, decoded);
-        }
-        return true;
+        const QHash<qint64, QByteArray> stored = std::move(read.value());
+        const std::function<DecodedPicture(int)> work = [&pending, &stored, log](int i) {
+            const PageCell &cell = pending.at(i);
+            return cell.invalid ? DecodedPicture{} : decodeStored(stored.value(*cell.imgID), log);
+        };
+        const std::function<bool(int, DecodedPicture &)> deliver = [&](int i,
+                                                                       DecodedPicture &decoded) {
+            if (!PageFiller::isCurrent(alive, generation)) {
+                return false;
+            }
+            Q_EMIT alive->progressed(first + i, count, loadingCounterText(first + i, count));
+            if (!PageFiller::isCurrent(alive, generation)) {
+                return false;
+            }
+            if (decoded.failure) {
+                context.log.error(u"modmain - GetImage", *decoded.failure);
+            }
+            PageCell cell = std::move(pending[i]);
+            const bool hasPicture = !cell.invalid;
+            if (hasPicture) {
+                PageFiller::fillPicture(*alive, first + i, cell, decoded);
+            }
+            PageFiller::append(*alive, std::move(cell));
+            return true;
+        };
+        const bool completed = runInOrder<DecodedPicture>(static_cast<int>(pending.size()),
+                                                          context.workers,
+                                                          work,
+                                                          deliver,
+                                                          context.processEvents);
+        pending.clear();
+        return completed;
     };
-    bool completed =
-        runInOrder<DecodedPicture>(first, context.workers, work, deliver, context.processEvents);
-    if (completed && count > first) {
-        // The rest of the page at once: its pictures are decoded when they come near the view.
-        Q_EMIT page.progressed(count - 1, count, loadingCounterText(count - 1, count));
-        completed = PageFiller::isCurrent(alive, generation);
-        if (completed) {
-            QList<PageCell> rest(std::make_move_iterator(cells.begin() + first),
-                                 std::make_move_iterator(cells.end()));
-            cells.clear();
-            PageFiller::appendAll(*alive, rest);
-        }
+    const Result<qsizetype> listed =
+        catalogue.albumListing(albumPath, [&](CatalogueRecord &record, bool hasPicture) {
+            pending.append(catalogueCell(record, hasPicture, dates));
+            const int shown = alive ? alive->count() : 0;
+            const qsizetype due = shown < PageModel::kFirstScreenCells
+                ? PageModel::kFirstScreenCells - shown
+                : kBlock;
+            if (pending.size() >= due && !flush()) {
+                stopped = true;
+                return false;
+            }
+            return true;
+        });
+    if (listed && !stopped && !flush()) {
+        stopped = true;
     }
-    PageFiller::finish(alive, generation, completed);
-    if (!completed) {
+    opened.value().reset();
+    if (!listed || failure) {
+        const Failure f = listed ? *failure : listed.failure();
+        if (!listed) {
+            context.log.error(u"modMain - GetDatabaseImages", f);
+        }
+        context.log.error(kCatalogueTag, f);
+        PageFiller::finish(alive, generation, false);
+        return f;
+    }
+    if (stopped || !PageFiller::isCurrent(alive, generation)) {
+        PageFiller::finish(alive, generation, false);
         return Failures::invalidProcedureCall();
     }
-    return count;
+    PageFiller::sortByName(*alive);
+    PageFiller::finish(alive, generation, true);
+    return alive->count();
 }
 
 void PageModel::takePicture(int index, const DecodedPicture &decoded)

@@ -63,6 +63,10 @@ struct SqlDialect
     QString nameOrder;
     /// One record per album and name: a second record of the same photo replaces the first.
     bool oneRecordPerPhoto = false;
+    /// Whether a listing may be read row by row while other statements run on the connection
+    /// (SQLite). A PostgreSQL connection answers one statement at a time: a listing read row by
+    /// row would be cut off by the next statement, so its rows are fetched first.
+    bool streamsRows = false;
     /// Whether the table's and columns' names are written in double quotes. PostgreSQL folds
     /// unquoted names to lower case; quoted, they keep the names the table is known by.
     bool quoteIdentifiers = false;
@@ -92,9 +96,14 @@ SqlDialect sqliteDialect()
                                     "imgPath TEXT, Image BLOB, imgDate TEXT, imgTime TEXT, "
                                     "intPromo INTEGER DEFAULT 0)"),
                      QStringLiteral("CREATE INDEX IF NOT EXISTS idxImagesPathName ON Images "
-                                    "(imgPath, imgName)")};
+                                    "(imgPath, imgName)"),
+                     // An album's records in the order of nameOrder straight from the index:
+                     // its first rows come without sorting the whole album first.
+                     QStringLiteral("CREATE INDEX IF NOT EXISTS idxImagesAlbumOrder ON Images "
+                                    "(imgPath, imgName COLLATE NOCASE, imgName)")};
     d.pathEquals = QStringLiteral("imgPath = ? COLLATE ") + catalogueEqualityCollation();
     d.nameOrder = QStringLiteral("ORDER BY imgName COLLATE NOCASE ASC, imgName ASC, imgID ASC");
+    d.streamsRows = true;
     return d;
 }
 
@@ -113,7 +122,9 @@ SqlDialect postgresDialect()
                                     "imgName text, imgPath text, Image bytea, imgDate text, "
                                     "imgTime text, intPromo integer DEFAULT 0)"),
                      QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS idxImagesPathName ON "
-                                    "Images (imgPath, imgName)")};
+                                    "Images (imgPath, imgName)"),
+                     QStringLiteral("CREATE INDEX IF NOT EXISTS idxImagesAlbumOrder ON Images "
+                                    "(imgPath, lower(imgName), imgName COLLATE \"C\", imgID)")};
     d.insertTail = QStringLiteral(" ON CONFLICT (imgPath, imgName) DO UPDATE SET "
                                   "imgDate = EXCLUDED.imgDate, imgTime = EXCLUDED.imgTime, "
                                   "Image = EXCLUDED.Image RETURNING imgID");
@@ -196,24 +207,28 @@ public:
             return {};
         }
         if (!q.exec(QStringLiteral("SELECT type, name FROM sqlite_master WHERE name IN "
-                                   "('Images', 'idxImagesPathName')"))) {
+                                   "('Images', 'idxImagesPathName', 'idxImagesAlbumOrder')"))) {
             return sqlFailure(q.lastError());
         }
-        bool haveTable = false;
-        bool haveIndex = false;
+        QStringList present;
         while (q.next()) {
-            haveTable = haveTable || q.value(1).toString() == QLatin1String("Images");
-            haveIndex = haveIndex || q.value(1).toString() == QLatin1String("idxImagesPathName");
+            present.append(q.value(1).toString());
         }
         q.finish();
+        const bool haveTable = present.contains(QLatin1String("Images"));
         if (!haveTable) {
             if (!q.exec(m_dialect.createTable.at(0))) {
                 return sqlFailure(q.lastError());
             }
         }
-        if (!haveIndex) {
-            if (!q.exec(m_dialect.createTable.at(1))) {
-                // A read-only catalogue that lacks only the index still answers every query.
+        const QStringList indexes = {QStringLiteral("idxImagesPathName"),
+                                     QStringLiteral("idxImagesAlbumOrder")};
+        for (qsizetype i = 0; i < indexes.size(); ++i) {
+            if (present.contains(indexes.at(i))) {
+                continue;
+            }
+            if (!q.exec(m_dialect.createTable.at(i + 1))) {
+                // A read-only catalogue that lacks an index still answers every query.
                 if (!haveTable) {
                     return sqlFailure(q.lastError());
                 }
@@ -246,10 +261,10 @@ public:
     }
 
     Result<qsizetype> albumListing(const QString &albumPath,
-                                   const std::function<void(CatalogueRecord &, bool)> &row) override
+                                   const std::function<bool(CatalogueRecord &, bool)> &row) override
     {
         QSqlQuery q(m_db);
-        q.setForwardOnly(true);
+        q.setForwardOnly(m_dialect.streamsRows);
         q.prepare(m_dialect.sql(
             QStringLiteral("SELECT imgID, imgName, imgPath, imgDate, intPromo, Image IS NULL "
                            "FROM Images WHERE ")
@@ -275,8 +290,10 @@ public:
             r.imgDate = q.value(3).toString();
             r.intPromo = q.value(4).toInt();
             const bool hasPicture = !q.value(5).toBool();
-            row(r, hasPicture);
             ++rows;
+            if (!row(r, hasPicture)) {
+                return rows;
+            }
         }
         if (q.lastError().isValid()) {
             return sqlFailure(q.lastError());
@@ -316,21 +333,17 @@ public:
         return found;
     }
 
-    Result<bool> hasAlbumRecords(const QString &albumPath) override
+    Result<qsizetype> albumRecordCount(const QString &albumPath) override
     {
         QSqlQuery q(m_db);
         q.setForwardOnly(true);
-        q.prepare(m_dialect.sql(QStringLiteral("SELECT imgID FROM Images WHERE ")
-                                + m_dialect.pathEquals + QStringLiteral(" LIMIT 1")));
+        q.prepare(m_dialect.sql(QStringLiteral("SELECT count(*) FROM Images WHERE ")
+                                + m_dialect.pathEquals));
         q.addBindValue(storedPath(albumPath));
-        if (!q.exec()) {
+        if (!q.exec() || !q.next()) {
             return sqlFailure(q.lastError());
         }
-        const bool any = q.next();
-        if (!any && q.lastError().isValid()) {
-            return sqlFailure(q.lastError());
-        }
-        return any;
+        return static_cast<qsizetype>(q.value(0).toLongLong());
     }
 
     Result<std::optional<CatalogueRecord>> findRecord(qint64 imgID) override
