@@ -19,6 +19,15 @@ QString nameKey(const QString &name)
     return catalogueNameCaseSensitivity() == Qt::CaseSensitive ? name : name.toCaseFolded();
 }
 
+/// Whether a stored date or time reads as the file's text. Records the builder wrote hold the
+/// very text; only others are read through normalised (the slow part of a large album's sync).
+bool sameStoredText(const QString &stored,
+                    const QString &fileText,
+                    QString (*normalised)(const QString &))
+{
+    return stored == fileText || normalised(stored) == fileText;
+}
+
 /// Matches the album's records (syncRecords, at least one) with the photos of its folder and
 /// writes the changes in one batch.
 AlbumSyncOutcome syncRecordsWithFolder(Catalogue &catalogue,
@@ -56,8 +65,8 @@ AlbumSyncOutcome syncRecordsWithFolder(Catalogue &catalogue,
         found[*hit] = true;
         const std::optional<FileName::Status> status = FileName::status(paths.at(i));
         const QDateTime modified = status ? status->modified : QDateTime();
-        if (normalisedCatalogueDate(record.imgDate) != catalogueDate(modified)
-            || normalisedCatalogueTime(record.imgTime) != catalogueTime(modified)) {
+        if (!sameStoredText(record.imgDate, catalogueDate(modified), normalisedCatalogueDate)
+            || !sameStoredText(record.imgTime, catalogueTime(modified), normalisedCatalogueTime)) {
             toBuild.append({paths.at(i), record.imgID});
             refreshed.insert(record.imgID, normalisedCatalogueDate(catalogueDate(modified)));
         }

@@ -251,10 +251,18 @@ public:
 
     Result<QList<CatalogueRecord>> syncRecords(const QString &albumPath) override
     {
-        return albumQuery(kSyncColumns, albumPath, [this](const QSqlQuery &q, CatalogueRecord &r) {
+        // The rows of one album mostly share one path text: it is converted once and shared.
+        QString lastStored;
+        QString lastLocal;
+        return albumQuery(kSyncColumns, albumPath, [&](const QSqlQuery &q, CatalogueRecord &r) {
             r.imgName = FileName::fromStored(q.value(0).toString());
             r.imgDate = q.value(1).toString();
-            r.imgPath = localPath(q.value(2).toString());
+            const QString stored = q.value(2).toString();
+            if (lastLocal.isNull() || stored != lastStored) {
+                lastStored = stored;
+                lastLocal = localPath(stored);
+            }
+            r.imgPath = lastLocal;
             r.imgTime = q.value(3).toString();
             r.imgID = q.value(4).toLongLong();
         });
@@ -561,11 +569,13 @@ private:
     /// records of the same name stay oldest first.
     static void sortByName(QList<CatalogueRecord> &records)
     {
-        std::stable_sort(records.begin(),
-                         records.end(),
-                         [](const CatalogueRecord &a, const CatalogueRecord &b) {
-                             return albumNameLess(a.imgName, b.imgName);
-                         });
+        const auto byName = [](const CatalogueRecord &a, const CatalogueRecord &b) {
+            return albumNameLess(a.imgName, b.imgName);
+        };
+        // Names written in ASCII come in this order already: a check instead of a sort.
+        if (!std::is_sorted(records.cbegin(), records.cend(), byName)) {
+            std::stable_sort(records.begin(), records.end(), byName);
+        }
     }
 
     static Result<void> execChangingOne(QSqlQuery &q)
