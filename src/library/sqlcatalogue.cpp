@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -254,16 +255,21 @@ public:
         // The rows of one album mostly share one path text: it is converted once and shared.
         QString lastStored;
         QString lastLocal;
+        // Dates and minutes repeat across an album: equal texts share one string.
+        QSet<QString> texts;
+        const auto shared = [&texts](const QString &text) {
+            return *texts.insert(text);
+        };
         return albumQuery(kSyncColumns, albumPath, [&](const QSqlQuery &q, CatalogueRecord &r) {
             r.imgName = FileName::fromStored(q.value(0).toString());
-            r.imgDate = q.value(1).toString();
+            r.imgDate = shared(q.value(1).toString());
             const QString stored = q.value(2).toString();
             if (lastLocal.isNull() || stored != lastStored) {
                 lastStored = stored;
                 lastLocal = localPath(stored);
             }
             r.imgPath = lastLocal;
-            r.imgTime = q.value(3).toString();
+            r.imgTime = shared(q.value(3).toString());
             r.imgID = q.value(4).toLongLong();
         });
     }
