@@ -21,8 +21,12 @@ int runMakeReference(const QStringList &args);
 /// catalogue FOLDER [--workers N]: the whole-album catalogue builder into the program home's
 /// catalogue.
 int runCatalogue(const QStringList &args);
-/// open-album FOLDER [--workers N]: album sync plus the page built from the catalogue.
+/// open-album FOLDER [--workers N]: the page built from the catalogue, the sync behind it and a
+/// scroll through the album.
 int runOpenAlbum(const QStringList &args);
+/// make-album FOLDER --photos N [--other-records M]: a catalogued album of small photos, and
+/// records of other albums beside it.
+int runMakeAlbum(const QStringList &args);
 /// bombs DIR [--workers N]: the catalogue builder over hostile pictures made in DIR/bombs; peak
 /// memory and the slowest file.
 int runBombs(const QStringList &args);

@@ -7,14 +7,28 @@
 //   --no-previews decodes every photo. Reports the bytes read from storage per photo (drop the
 //   page cache first to see what a cold disk or a network share would deliver).
 // open-album FOLDER [--workers N] [--catalogue URL]
-//   Opening a catalogued album without windows: album sync, then the page model built from the
-//   catalogue with every stored thumbnail decoded into its cell. Afterwards, for comparison, a
-//   plain read of the same stored thumbnails with one decode each on one thread.
+//   Opening a catalogued album without windows, as the album window does it: the page model
+//   built from the catalogue (every cell, the first screen's pictures decoded), then the sync
+//   with the folder as a job behind it, then a scroll through the album screen by screen, each
+//   screen's pictures asked for as the window asks for them. Reports the first screen, the
+//   sync, the slowest screen of the scroll and the peak memory; for comparison, a plain read
+//   of the first screen's stored thumbnails by their ids with one QImage decode each.
+// make-album FOLDER --photos N [--other-records M]
+//   A catalogued album of N small photos (120 x 90 JPEGs, a few dozen pictures repeated) with
+//   their records written straight into the catalogue, and M records of other albums beside
+//   them, so that open-album can be measured on large albums and large catalogues.
 
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QTimer>
 
 #include "albumsync.h"
 #include "benchcommands.h"
@@ -23,6 +37,7 @@
 #include "cataloguebuilder.h"
 #include "catalogueserver.h"
 #include "filename.h"
+#include "joinpath.h"
 #include "librarycontext.h"
 #include "listfiles.h"
 #include "pagemodel.h"
@@ -81,27 +96,48 @@ int removeAlbumRecords(const LibraryContext &context, const QString &album)
     return batch.commit().ok() ? int(records.value().size()) : -1;
 }
 
-/// Reads the album's stored thumbnails and decodes each once, the least any album opening does.
-double plainReadAndDecode(const LibraryContext &context, const QString &album, int *decoded)
+/// Reads the stored thumbnails of the first count records of the album by their ids and decodes
+/// each once with QImage on one thread: the least any showing of those cells does.
+double
+plainFirstScreen(const LibraryContext &context, const QString &album, int count, int *decoded)
 {
-    QElapsedTimer timer;
-    timer.start();
     *decoded = 0;
     Result<std::unique_ptr<Catalogue>> opened = context.openCatalogue();
     if (!opened) {
         return 0;
     }
-    const Result<QList<CatalogueRecord>> records = opened.value()->albumRecords(album);
-    if (!records) {
+    QList<qint64> ids;
+    (void)opened.value()->albumListing(album, [&](CatalogueRecord &r, bool) {
+        ids.append(r.imgID);
+        return ids.size() < count;
+    });
+    QElapsedTimer timer;
+    timer.start();
+    const Result<QHash<qint64, QByteArray>> pictures = opened.value()->pictures(ids);
+    if (!pictures) {
         return 0;
     }
-    for (const CatalogueRecord &r : records.value()) {
+    for (const QByteArray &bytes : pictures.value()) {
         QImage image;
-        if (image.loadFromData(r.Image)) {
+        if (image.loadFromData(bytes)) {
             ++*decoded;
         }
     }
     return timer.nsecsElapsed() / 1e9;
+}
+
+/// Runs the event loop until done() or about timeoutMs.
+bool waitUntil(const std::function<bool()> &done, int timeoutMs = 60000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.hasExpired(timeoutMs)) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
 }
 
 QString folderArgument(const QStringList &args, const char *usage)
@@ -190,62 +226,222 @@ int runOpenAlbum(const QStringList &args)
     if (!chosen) {
         return 2;
     }
-    const LibraryContext &context = *chosen;
+    LibraryContext context = *chosen;
+    context.processEvents = nullptr;
 
     PageModel page;
-    QElapsedTimer timer;
-    qint64 firstCellNs = -1;
-    qint64 firstScreenNs = -1;
     // A maximised album window on a 1920 x 1080 screen shows four rows of eight cells.
-    constexpr int kFirstScreenCells = 32;
+    constexpr int kScreenCells = 32;
+    QElapsedTimer timer;
+    qint64 firstScreenNs = -1;
     QObject::connect(&page, &PageModel::cellsInserted, &page, [&](int, int last) {
-        if (firstCellNs < 0) {
-            firstCellNs = timer.nsecsElapsed();
-        }
-        if (firstScreenNs < 0 && last + 1 >= kFirstScreenCells) {
+        if (firstScreenNs < 0 && last + 1 >= std::min(kScreenCells, page.count())) {
             firstScreenNs = timer.nsecsElapsed();
         }
     });
-
     timer.start();
-    const bool fromCatalogue = DatabaseSyncAndRead(context, album, [] {
-        return false;
-    });
-    const qint64 syncNs = timer.nsecsElapsed();
-    if (!fromCatalogue) {
-        Bench::complain(QStringLiteral("the album has no usable records: run 'catalogue' first"));
-        return 1;
+    {
+        Result<std::unique_ptr<Catalogue>> opened = context.openCatalogue();
+        const Result<qsizetype> any =
+            opened ? opened.value()->albumRecordCount(album) : Result<qsizetype>(opened.failure());
+        if (!any || any.value() == 0) {
+            Bench::complain(QStringLiteral("the album has no records: run 'make-album' or "
+                                           "'catalogue' first"));
+            return 1;
+        }
     }
     const Result<int> built = ShowPictureThumbnailsFromDatabase(page, context, album);
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    const double peak = Bench::peakRssMb();
+    const qint64 pageNs = timer.nsecsElapsed();
     if (!built) {
         Bench::complain(QStringLiteral("page failed: ") + built.failure().description);
         return 1;
     }
-    int pictures = 0;
-    for (const PageCell &c : page.cells()) {
-        pictures += c.picture.isNull() ? 0 : 1;
+    const double afterFirstScreen = Bench::peakRssMb();
+
+    // The sync runs behind the first screen.
+    AlbumSyncJob sync(context, album);
+    AlbumSyncOutcome outcome;
+    bool synced = false;
+    QObject::connect(&sync, &AlbumSyncJob::finished, &page, [&](const AlbumSyncOutcome &o) {
+        outcome = o;
+        synced = true;
+    });
+    sync.start();
+    waitUntil([&] {
+        return synced;
+    });
+    const qint64 syncNs = timer.nsecsElapsed();
+
+    // A scroll through the album, a screen at a time, as the window asks for the cells in view
+    // and one screen beyond.
+    const int count = page.count();
+    const int screens = std::max(1, (count + kScreenCells - 1) / kScreenCells);
+    const int step = std::max(1, screens / 200);
+    qint64 slowestNs = 0;
+    int screensShown = 0;
+    QElapsedTimer screenClock;
+    for (int s = 0; s < screens; s += step) {
+        const int first = s * kScreenCells;
+        const int last = std::min(count - 1, first + kScreenCells - 1);
+        screenClock.start();
+        page.requestPictures(first, std::min(count - 1, last + kScreenCells));
+        waitUntil([&] {
+            for (int i = first; i <= last; ++i) {
+                const PageCell &c = page.cell(i);
+                if (c.picture.isNull() && !c.invalid && page.isLoadingPictures()) {
+                    return false;
+                }
+            }
+            return true;
+        });
+        slowestNs = std::max(slowestNs, screenClock.nsecsElapsed());
+        ++screensShown;
     }
-    if (firstScreenNs < 0) {
-        firstScreenNs = timer.nsecsElapsed();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    const double peak = Bench::peakRssMb();
+    int pictures = 0;
+    for (int i = 0; i < count; ++i) {
+        pictures += page.cell(i).picture.isNull() ? 0 : 1;
     }
 
     int plainDecoded = 0;
-    const double plain = plainReadAndDecode(context, album, &plainDecoded);
-    Bench::say(QStringLiteral("workers=%1 cells=%2 pictures=%3 sync_s=%4 first_cell_s=%5 "
-                              "first_screen_s=%6 plain_read_decode_s=%7 ratio_to_plain=%8")
+    const double plain =
+        plainFirstScreen(context, album, PageModel::kFirstScreenCells, &plainDecoded);
+    Bench::say(QStringLiteral("workers=%1 cells=%2 first_screen_s=%3 whole_page_s=%9 sync_s=%4 "
+                              "sync_ok=%5 added=%6 refreshed=%7 deleted=%8")
                    .arg(context.workers)
-                   .arg(page.count())
-                   .arg(pictures)
-                   .arg(syncNs / 1e9, 0, 'f', 3)
-                   .arg(firstCellNs / 1e9, 0, 'f', 3)
+                   .arg(count)
                    .arg(firstScreenNs / 1e9, 0, 'f', 3)
+                   .arg(syncNs / 1e9, 0, 'f', 3)
+                   .arg(outcome.ok ? 1 : 0)
+                   .arg(outcome.added)
+                   .arg(outcome.refreshed.size())
+                   .arg(outcome.deleted.size())
+                   .arg(pageNs / 1e9, 0, 'f', 3));
+    Bench::say(QStringLiteral("screens_scrolled=%1 slowest_screen_s=%2 pictures_held=%3 "
+                              "picture_limit=%4 plain_first_screen_s=%5 ratio_to_plain=%6")
+                   .arg(screensShown)
+                   .arg(slowestNs / 1e9, 0, 'f', 3)
+                   .arg(pictures)
+                   .arg(page.pictureLimit())
                    .arg(plain, 0, 'f', 3)
-                   .arg(plain > 0 ? seconds / plain : 0.0, 0, 'f', 2));
-    Bench::say(QStringLiteral("photos=%1 seconds=%2 peak_rss_mb=%3")
-                   .arg(page.count())
+                   .arg(plain > 0 ? (firstScreenNs / 1e9) / plain : 0.0, 0, 'f', 2));
+    Bench::say(QStringLiteral("photos=%1 seconds=%2 peak_rss_first_screen_mb=%3 peak_rss_mb=%4")
+                   .arg(count)
                    .arg(seconds, 0, 'f', 3)
+                   .arg(afterFirstScreen, 0, 'f', 1)
                    .arg(peak, 0, 'f', 1));
+    return 0;
+}
+
+int runMakeAlbum(const QStringList &args)
+{
+    const QStringList rest = Bench::positional(
+        args,
+        {QStringLiteral("--photos"), QStringLiteral("--other-records"), kCatalogueOption});
+    const int photos = Bench::option(args, QStringLiteral("--photos"), QStringLiteral("0")).toInt();
+    const int others =
+        Bench::option(args, QStringLiteral("--other-records"), QStringLiteral("0")).toInt();
+    if (rest.size() != 1 || photos <= 0 || others < 0) {
+        Bench::complain(QStringLiteral("usage: glimmerbook-bench make-album FOLDER --photos N "
+                                       "[--other-records M] [--catalogue URL]"));
+        return 2;
+    }
+    const QString album = QDir(rest.first()).absolutePath();
+    const std::optional<LibraryContext> chosen = benchContext(args, 1);
+    if (!chosen || !QDir().mkpath(album)) {
+        return 2;
+    }
+    const LibraryContext &context = *chosen;
+    (void)removeAlbumRecords(context, album);
+
+    // A few dozen small pictures, each written as many photos.
+    constexpr int kVariants = 48;
+    QList<QByteArray> jpegs;
+    for (int v = 0; v < kVariants; ++v) {
+        QImage img(120, 90, QImage::Format_RGB32);
+        img.fill(QColor::fromHsv((v * 37) % 360, 160, 200));
+        QPainter p(&img);
+        p.setBrush(QColor::fromHsv((v * 71 + 180) % 360, 200, 120));
+        p.drawEllipse(QRect(10 + v % 40, 10, 50, 50));
+        p.end();
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(85);
+        writer.write(img);
+        jpegs.append(buffer.data());
+    }
+    QList<QByteArray> thumbnails;
+    for (int v = 0; v < kVariants; ++v) {
+        const QString path = album + QStringLiteral("/variant.tmp.jpg");
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(jpegs.at(v)) != jpegs.at(v).size()) {
+            return 1;
+        }
+        f.close();
+        const CatalogueThumbnail t = catalogueThumbnail(path, false);
+        QFile::remove(path);
+        if (t.image.isEmpty()) {
+            Bench::complain(QStringLiteral("cannot make a thumbnail"));
+            return 1;
+        }
+        thumbnails.append(t.image);
+    }
+
+    Result<std::unique_ptr<Catalogue>> opened = context.openCatalogue();
+    if (!opened) {
+        Bench::complain(opened.failure().description);
+        return 1;
+    }
+    Catalogue &catalogue = *opened.value();
+    QElapsedTimer timer;
+    timer.start();
+    CatalogueBatch batch(catalogue);
+    for (int i = 0; i < photos; ++i) {
+        const QString name = QStringLiteral("IMG_%1.jpg").arg(i, 6, 10, QLatin1Char('0'));
+        const QString path = joinPath(album, name);
+        QFile f(path);
+        if (!f.exists()) {
+            if (!f.open(QIODevice::WriteOnly)) {
+                return 1;
+            }
+            f.write(jpegs.at(i % kVariants));
+            f.close();
+        }
+        const QDateTime modified = QFileInfo(path).lastModified();
+        const Result<qint64> added = catalogue.addRecord({album,
+                                                          name,
+                                                          catalogueDate(modified),
+                                                          catalogueTime(modified),
+                                                          thumbnails.at(i % kVariants)});
+        if (!added) {
+            Bench::complain(added.failure().description);
+            return 1;
+        }
+    }
+    // Records of other albums, a thousand an album, written after the album's own.
+    for (int i = 0; i < others; ++i) {
+        const Result<qint64> added = catalogue.addRecord(
+            {QStringLiteral("/elsewhere/album%1").arg(i / 1000, 4, 10, QLatin1Char('0')),
+             QStringLiteral("IMG_%1.jpg").arg(i % 1000, 6, 10, QLatin1Char('0')),
+             QStringLiteral("01/02/2003"),
+             QStringLiteral("04:05"),
+             thumbnails.at(i % kVariants)});
+        if (!added) {
+            Bench::complain(added.failure().description);
+            return 1;
+        }
+    }
+    if (!batch.commit()) {
+        Bench::complain(QStringLiteral("cannot commit"));
+        return 1;
+    }
+    Bench::say(QStringLiteral("album=%1 photos=%2 other_records=%3 seconds=%4 catalogue=%5")
+                   .arg(album)
+                   .arg(photos)
+                   .arg(others)
+                   .arg(timer.nsecsElapsed() / 1e9, 0, 'f', 1)
+                   .arg(catalogueName(context)));
     return 0;
 }

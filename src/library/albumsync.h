@@ -2,6 +2,10 @@
 
 #include <functional>
 
+#include <QFutureWatcher>
+#include <QHash>
+#include <QList>
+#include <QObject>
 #include <QString>
 
 #include "librarycontext.h"
@@ -30,3 +34,53 @@ bool DatabaseSyncAndRead(const LibraryContext &context,
                          const QString &albumPath,
                          const std::function<bool()> &askCategorize,
                          BuilderProgress *progress = nullptr);
+
+/// What a sync of an album with records changed in them.
+struct AlbumSyncOutcome
+{
+    /// The records were brought in line with the folder (false: nothing was written, the
+    /// failure is logged as "modMain - DatabaseSyncAndRead").
+    bool ok = false;
+    /// Records added for photos new in the folder.
+    int added = 0;
+    /// Records rewritten in place for photos changed on disk: imgID and the new date
+    /// ("MM/dd/yyyy").
+    QHash<qint64, QString> refreshed;
+    /// Records deleted (files gone, names recorded twice).
+    QList<qint64> deleted;
+
+    /// Whether the album's page gained or lost cells.
+    bool changesCells() const { return added > 0 || !deleted.isEmpty(); }
+};
+
+/// DatabaseSyncAndRead for an album known to have records, without any question and without
+/// letting window messages run (context.processEvents is not called): safe on a worker thread.
+/// An album whose records are gone meanwhile is left alone (ok, nothing changed).
+AlbumSyncOutcome syncAlbumRecords(LibraryContext context, const QString &albumPath);
+
+/// The sync of an opened album, run on a worker thread while its page is already shown. It
+/// holds values only (the context, the album path), so the page that started it may close at
+/// any time; the records are written whole or not at all either way. finished() is emitted on
+/// the thread that owns the job, once, unless the job was destroyed first.
+class AlbumSyncJob : public QObject
+{
+    Q_OBJECT
+
+public:
+    AlbumSyncJob(const LibraryContext &context,
+                 const QString &albumPath,
+                 QObject *parent = nullptr);
+
+    QString albumPath() const { return m_albumPath; }
+    /// Starts the sync; does nothing when it runs already.
+    void start();
+    bool isRunning() const;
+
+Q_SIGNALS:
+    void finished(const AlbumSyncOutcome &outcome);
+
+private:
+    LibraryContext m_context;
+    QString m_albumPath;
+    QFutureWatcher<AlbumSyncOutcome> m_watcher;
+};

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -69,6 +71,21 @@ public:
     /// The sync query: imgName, imgDate, imgPath, imgTime and imgID of one album's records in
     /// name order (no Image).
     virtual Result<QList<CatalogueRecord>> syncRecords(const QString &albumPath) = 0;
+    /// The album query without its pictures, row by row: imgID, imgName, imgPath, imgDate and
+    /// intPromo of one album's records, Image left empty and hasPicture telling whether one is
+    /// stored. Rows come in the database's name order (letter case ignored for ASCII letters,
+    /// then the exact name, oldest first), which is albumNameLess() order for every name written
+    /// in ASCII; callers sort further where names are not. Nothing is held beyond the row being
+    /// handed over, so an album of any size costs the memory of its listing only. row returns
+    /// false to stop. Returns the number of rows handed over.
+    virtual Result<qsizetype>
+    albumListing(const QString &albumPath,
+                 const std::function<bool(CatalogueRecord &record, bool hasPicture)> &row) = 0;
+    /// The stored thumbnails of the records with these ids (a missing id or a NULL picture gives
+    /// no entry), found by the primary key whatever the size of the catalogue.
+    virtual Result<QHash<qint64, QByteArray>> pictures(const QList<qint64> &imgIDs) = 0;
+    /// How many records the album has (counted in the index alone).
+    virtual Result<qsizetype> albumRecordCount(const QString &albumPath) = 0;
     /// The record with this id, or nothing.
     virtual Result<std::optional<CatalogueRecord>> findRecord(qint64 imgID) = 0;
     /// Adds a record and returns its imgID. intPromo keeps the column's default.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include <QFutureWatcher>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "catalogue.h"
 #include "cataloguebuilder.h"
@@ -18,76 +20,6 @@ namespace {
 
 const QString kFolderTag = QStringLiteral("modMain - ShowPictureThumbnails");
 const QString kCatalogueTag = QStringLiteral("modMain - ShowPictureThumbnailsFromDatabase");
-
-/// What a worker made of one photo's picture.
-struct DecodedPicture
-{
-    QImage picture;
-    QString sizeTag;
-    QString dateText;
-    bool invalid = false;
-    std::optional<Failure> failure;
-};
-
-/// Fits the engine's picture into the cell as the window shows it and keeps what it shows.
-void showInCell(ImageMan &engine, const ErrorLog &log, DecodedPicture &out)
-{
-    if (!LoadFaxImage(engine, log)) {
-        return;
-    }
-    out.sizeTag = engine.tag;
-    if (!CenterGraphic(engine, false, log)) {
-        return;
-    }
-    // Three bytes a pixel: 5,000 cells of 86 x 56 stay near 72 MB.
-    out.picture = engine.renderView(cellColour()).convertToFormat(QImage::Format_RGB888);
-}
-
-ImageMan cellEngine()
-{
-    ImageMan engine;
-    engine.setViewSize(QSizeF(PageLayout::pictureAreaPixels()));
-    return engine;
-}
-
-DecodedPicture decodeFile(const QString &path, const ErrorLog &log)
-{
-    DecodedPicture out;
-    if (const std::optional<FileName::Status> info = FileName::status(path)) {
-        out.dateText = catalogueDate(info->modified);
-    }
-    ImageMan engine = cellEngine();
-    const Result<void> loaded = engine.setPicture(path, PageLayout::pictureAreaPixels());
-    if (!loaded) {
-        if (loaded.failure().number == FailureNumber::UndecodablePicture) {
-            out.invalid = true;
-        } else {
-            out.failure = loaded.failure();
-        }
-        return out;
-    }
-    showInCell(engine, log, out);
-    return out;
-}
-
-DecodedPicture decodeStored(const QByteArray &stored, const ErrorLog &log)
-{
-    DecodedPicture out;
-    if (stored.isEmpty()) {
-        // Catalogued without a picture: the photo could not be decoded then.
-        out.invalid = true;
-        return out;
-    }
-    ImageMan engine = cellEngine();
-    // GetImage's work; its failure is logged by the page's own thread, in cell order.
-    const Result<void> loaded = engine.loadFromMemory(stored);
-    if (!loaded) {
-        out.failure = loaded.failure();
-        return out;
-    }
-    showInCell(engine, log, out);
-    return out;
-}
 
 void fillNameAndTip(PageCell &cell, const QString &fileName, const DecodedPicture &decoded)
 {
@@ -113,6 +45,7 @@ public:
             Q_EMIT page.buildFinished(false);
         }
         page.m_cells.clear();
+        page.forgetPictures();
         Q_EMIT page.cleared();
         page.m_kind = kind;
         page.m_albumPath = album;
@@ -123,6 +56,72 @@ public:
     static bool isCurrent(const QPointer<PageModel> &page, quint64 generation)
     {
         return page && page->m_generation == generation;
+    }
+
+    static void reserve(PageModel &page, int count) { page.m_cells.reserve(count); }
+
+    static void setPictureSource(PageModel &page, const LibraryContext &context)
+    {
+        page.m_pictureSource = context;
+    }
+
+    /// Puts a decoded picture into the cell about to become cell index.
+    static void
+    fillPicture(PageModel &page, int index, PageCell &cell, const DecodedPicture &decoded)
+    {
+        cell.invalid = decoded.invalid;
+        cell.sizeTag = decoded.sizeTag;
+        cell.toolTip = cellToolTip(cell.caption, cell.sizeTag);
+        cell.picture = decoded.picture;
+        if (cell.picture.isNull()) {
+            if (!decoded.invalid) {
+                page.m_undecodable.insert(index);
+            }
+            return;
+        }
+        for (const int dropped : page.m_cache.touch(index)) {
+            page.dropPicture(dropped);
+        }
+    }
+
+    /// Brings the cells into albumNameLess() order where the database's order differs (names
+    /// beyond ASCII): the page is shown again in that order, its pictures read anew.
+    static void sortByName(PageModel &page)
+    {
+        const auto byName = [](const PageCell &a, const PageCell &b) {
+            return albumNameLess(a.fileName, b.fileName);
+        };
+        if (std::is_sorted(page.m_cells.cbegin(), page.m_cells.cend(), byName)) {
+            return;
+        }
+        QList<PageCell> cells = std::move(page.m_cells);
+        page.m_cells.clear();
+        std::stable_sort(cells.begin(), cells.end(), byName);
+        for (PageCell &cell : cells) {
+            cell.picture = QImage();
+        }
+        // Picture requests in flight are matched by record id when they arrive.
+        page.m_cache.clear();
+        page.m_undecodable.clear();
+        page.m_wanted.clear();
+        Q_EMIT page.cleared();
+        appendAll(page, cells);
+    }
+
+    /// Adds cells at the end in one step (cellsInserted once).
+    static void appendAll(PageModel &page, QList<PageCell> &cells)
+    {
+        if (cells.isEmpty()) {
+            return;
+        }
+        const int first = page.count();
+        page.m_cells.reserve(first + cells.size());
+        for (PageCell &cell : cells) {
+            cell.index = page.count();
+            page.m_cells.append(std::move(cell));
+        }
+        cells.clear();
+        Q_EMIT page.cellsInserted(first, page.count() - 1);
     }
 
     static void append(PageModel &page, PageCell cell)
@@ -254,6 +253,16 @@ void PageModel::updateCell(int index, const PageCell &cell)
     }
     m_cells[index] = cell;
     m_cells[index].index = index;
+    if (m_kind == Kind::Catalogue && m_cells.at(index).imgID) {
+        // A picture handed in by another feature counts against the limit like a loaded one.
+        if (m_cells.at(index).picture.isNull()) {
+            m_cache.remove(index);
+        } else {
+            for (const int dropped : m_cache.touch(index)) {
+                dropPicture(dropped);
+            }
+        }
+    }
     Q_EMIT cellChanged(index);
 }
 
@@ -282,6 +291,7 @@ void PageModel::clear()
     const bool wasBuilding = m_building;
     m_building = false;
     m_cells.clear();
+    forgetPictures();
     m_kind = Kind::Empty;
     if (wasBuilding) {
         Q_EMIT buildFinished(false);
@@ -351,52 +361,343 @@ Result<void> refreshCellPicture(PageModel &page, int index, const LibraryContext
     return {};
 }
 
+namespace {
+
+/// The cell of a catalogue record, without its picture. Dates repeat across an album: equal
+/// texts share one string.
+PageCell
+catalogueCell(const CatalogueRecord &record, bool hasPicture, QHash<QString, QString> &dates)
+{
+    PageCell cell;
+    cell.Shape1Tag = joinPath(record.imgPath, record.imgName);
+    cell.imgID = record.imgID;
+    if (!record.imgDate.isEmpty()) {
+        auto known = dates.constFind(record.imgDate);
+        if (known == dates.constEnd()) {
+            known = dates.insert(record.imgDate, normalisedCatalogueDate(record.imgDate));
+        }
+        cell.dateText = *known;
+    }
+    cell.fileName = record.imgName;
+    cell.caption = nameCaption(record.imgName);
+    if (cell.caption == cell.fileName) {
+        cell.caption = cell.fileName;
+    }
+    cell.captionCentred = isCaptionCentred(cell.caption);
+    if (!hasPicture) {
+        // Catalogued without a picture: the photo could not be decoded then.
+        cell.invalid = true;
+        cell.toolTip = cellToolTip(cell.caption, QString());
+    }
+    return cell;
+}
+
+} // namespace
+
 Result<int> ShowPictureThumbnailsFromDatabase(PageModel &page,
                                               const LibraryContext &context,
                                               const QString &albumPath)
 {
     const quint64 generation = PageFiller::begin(page, PageModel::Kind::Catalogue, albumPath);
-    QList<CatalogueRecord> records;
-    {
-        Result<std::unique_ptr<Catalogue>> opened = context.openCatalogue();
-        if (!opened) {
-            context.log.error(kCatalogueTag, opened.failure());
-            PageFiller::finish(QPointer<PageModel>(&page), generation, false);
-            return opened.failure();
-        }
-        Result<QList<CatalogueRecord>> read =
-            GetDatabaseImages(*opened.value(), albumPath, context.log);
-        if (!read) {
-            context.log.error(kCatalogueTag, read.failure());
-            PageFiller::finish(QPointer<PageModel>(&page), generation, false);
-            return read.failure();
-        }
-        records = std::move(read.value());
-        // The connection closes here: the page needs nothing more from the catalogue.
+    QPointer<PageModel> alive(&page);
+    Result<std::unique_ptr<Catalogue>> opened = context.openCatalogue();
+    if (!opened) {
+        context.log.error(kCatalogueTag, opened.failure());
+        PageFiller::finish(alive, generation, false);
+        return opened.failure();
     }
+    Catalogue &catalogue = *opened.value();
+    const Result<qsizetype> counted = catalogue.albumRecordCount(albumPath);
+    if (!counted) {
+        context.log.error(u"modMain - GetDatabaseImages", counted.failure());
+        context.log.error(kCatalogueTag, counted.failure());
+        PageFiller::finish(alive, generation, false);
+        return counted.failure();
+    }
+    const int count = static_cast<int>(counted.value());
+    PageFiller::setPictureSource(page, context);
+    PageFiller::reserve(page, count);
+    Q_EMIT page.buildStarted(count);
 
+    // The album's records without their pictures, as they come: the first screen's cells with
+    // their pictures, one by one, then the others a block at a time with window messages run
+    // between blocks. A cell costs its name and date, however large the album.
+    constexpr int kBlock = 4096;
+    QHash<QString, QString> dates;
+    QList<PageCell> pending;
+    std::optional<Failure> failure;
+    bool stopped = false;
     const ErrorLog log = context.log;
-    const std::function<DecodedPicture(int)> work = [&records, log](int i) {
-        return decodeStored(records.at(i).Image, log);
-    };
-    const std::function<PageCell(int, DecodedPicture &)> makeCell = [&](int i,
-                                                                        DecodedPicture &decoded) {
-        if (decoded.failure) {
-            context.log.error(u"modmain - GetImage", *decoded.failure);
+    const auto flush = [&]() -> bool {
+        if (pending.isEmpty()) {
+            return true;
         }
-        const CatalogueRecord &record = records.at(i);
-        PageCell cell;
-        cell.Shape1Tag = joinPath(record.imgPath, record.imgName);
-        cell.imgID = record.imgID;
-        cell.dateText =
-            record.imgDate.isEmpty() ? QString() : normalisedCatalogueDate(record.imgDate);
-        fillNameAndTip(cell, record.imgName, decoded);
-        return cell;
+        if (!PageFiller::isCurrent(alive, generation)) {
+            return false;
+        }
+        const int first = alive->count();
+        if (first >= PageModel::kFirstScreenCells) {
+            const int last = first + static_cast<int>(pending.size()) - 1;
+            Q_EMIT alive->progressed(last, count, loadingCounterText(last, count));
+            if (!PageFiller::isCurrent(alive, generation)) {
+                return false;
+            }
+            PageFiller::appendAll(*alive, pending);
+            context.pump();
+            return PageFiller::isCurrent(alive, generation);
+        }
+        QList<qint64> ids;
+        for (const PageCell &cell : std::as_const(pending)) {
+            if (!cell.invalid) {
+                ids.append(*cell.imgID);
+            }
+        }
+        Result<QHash<qint64, QByteArray>> read = catalogue.pictures(ids);
+        if (!read) {
+            failure = read.failure();
+            return false;
+        }
+        const QHash<qint64, QByteArray> stored = std::move(read.value());
+        const std::function<DecodedPicture(int)> work = [&pending, &stored, log](int i) {
+            const PageCell &cell = pending.at(i);
+            return cell.invalid ? DecodedPicture{} : decodeStored(stored.value(*cell.imgID), log);
+        };
+        const std::function<bool(int, DecodedPicture &)> deliver = [&](int i,
+                                                                       DecodedPicture &decoded) {
+            if (!PageFiller::isCurrent(alive, generation)) {
+                return false;
+            }
+            Q_EMIT alive->progressed(first + i, count, loadingCounterText(first + i, count));
+            if (!PageFiller::isCurrent(alive, generation)) {
+                return false;
+            }
+            if (decoded.failure) {
+                context.log.error(u"modmain - GetImage", *decoded.failure);
+            }
+            PageCell cell = std::move(pending[i]);
+            const bool hasPicture = !cell.invalid;
+            if (hasPicture) {
+                PageFiller::fillPicture(*alive, first + i, cell, decoded);
+            }
+            PageFiller::append(*alive, std::move(cell));
+            return true;
+        };
+        const bool completed = runInOrder<DecodedPicture>(static_cast<int>(pending.size()),
+                                                          context.workers,
+                                                          work,
+                                                          deliver,
+                                                          context.processEvents);
+        pending.clear();
+        return completed;
     };
-    return PageFiller::run(page,
-                           generation,
-                           static_cast<int>(records.size()),
-                           context,
-                           work,
-                           makeCell);
+    const Result<qsizetype> listed =
+        catalogue.albumListing(albumPath, [&](CatalogueRecord &record, bool hasPicture) {
+            pending.append(catalogueCell(record, hasPicture, dates));
+            const int shown = alive ? alive->count() : 0;
+            const qsizetype due = shown < PageModel::kFirstScreenCells
+                ? PageModel::kFirstScreenCells - shown
+                : kBlock;
+            if (pending.size() >= due && !flush()) {
+                stopped = true;
+                return false;
+            }
+            return true;
+        });
+    if (listed && !stopped && !flush()) {
+        stopped = true;
+    }
+    opened.value().reset();
+    if (!listed || failure) {
+        const Failure f = listed ? *failure : listed.failure();
+        if (!listed) {
+            context.log.error(u"modMain - GetDatabaseImages", f);
+        }
+        context.log.error(kCatalogueTag, f);
+        PageFiller::finish(alive, generation, false);
+        return f;
+    }
+    if (stopped || !PageFiller::isCurrent(alive, generation)) {
+        PageFiller::finish(alive, generation, false);
+        return Failures::invalidProcedureCall();
+    }
+    PageFiller::sortByName(*alive);
+    PageFiller::finish(alive, generation, true);
+    return alive->count();
+}
+
+void PageModel::takePicture(int index, const DecodedPicture &decoded)
+{
+    if (index < 0 || index >= count()) {
+        return;
+    }
+    PageCell &cell = m_cells[index];
+    cell.invalid = decoded.invalid;
+    cell.sizeTag = decoded.sizeTag;
+    cell.toolTip = cellToolTip(cell.caption, cell.sizeTag);
+    cell.picture = decoded.picture;
+    if (cell.picture.isNull()) {
+        m_cache.remove(index);
+        if (!decoded.invalid) {
+            m_undecodable.insert(index);
+        }
+        return;
+    }
+    for (const int dropped : m_cache.touch(index)) {
+        dropPicture(dropped);
+    }
+}
+
+void PageModel::dropPicture(int index)
+{
+    m_cache.remove(index);
+    if (index >= 0 && index < count()) {
+        m_cells[index].picture = QImage();
+    }
+}
+
+void PageModel::forgetPictures()
+{
+    m_cache.clear();
+    m_pictureSource.reset();
+    m_wanted.clear();
+    m_loading.clear();
+    m_undecodable.clear();
+    m_pictureSourceBroken = false;
+    // A batch still running is left to end; its pictures belong to an older generation.
+}
+
+void PageModel::requestPictures(int first, int last)
+{
+    if (m_kind != Kind::Catalogue || !m_pictureSource || m_pictureSourceBroken) {
+        return;
+    }
+    first = std::max(0, first);
+    last = std::min(count() - 1, last);
+    last = std::min(last, first + std::max(1, m_cache.limit() / 2) - 1);
+    QList<int> wanted;
+    for (int i = first; i <= last; ++i) {
+        const PageCell &cell = m_cells.at(i);
+        if (!cell.picture.isNull()) {
+            if (m_cache.contains(i)) {
+                m_cache.touch(i);
+            }
+        } else if (cell.imgID && !cell.invalid && !m_undecodable.contains(i)
+                   && !m_loading.contains(i)) {
+            wanted.append(i);
+        }
+    }
+    m_wanted = wanted;
+    loadNextPictures();
+}
+
+bool PageModel::isLoadingPictures() const
+{
+    return !m_loading.isEmpty() || !m_wanted.isEmpty();
+}
+
+int PageModel::cachedPictureCount() const
+{
+    return m_cache.size();
+}
+
+int PageModel::pictureLimit() const
+{
+    return m_cache.limit();
+}
+
+void PageModel::setPictureLimit(int limit)
+{
+    // Shrinking: the least recently used give their pictures up.
+    for (const int dropped : m_cache.setLimit(limit)) {
+        dropPicture(dropped);
+    }
+}
+
+int PageModel::indexOfRecord(qint64 imgID) const
+{
+    for (int i = 0; i < count(); ++i) {
+        if (m_cells.at(i).imgID == imgID) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void PageModel::recordsRefreshed(const QHash<qint64, QString> &newDates)
+{
+    if (m_kind != Kind::Catalogue || newDates.isEmpty()) {
+        return;
+    }
+    for (int i = 0; i < count(); ++i) {
+        const std::optional<qint64> id = m_cells.at(i).imgID;
+        if (!id || !newDates.contains(*id)) {
+            continue;
+        }
+        PageCell &cell = m_cells[i];
+        cell.dateText = newDates.value(*id);
+        cell.sizeTag.clear();
+        cell.toolTip.clear();
+        cell.invalid = false;
+        m_undecodable.remove(i);
+        m_loading.removeAll(i);
+        dropPicture(i);
+        Q_EMIT cellChanged(i);
+    }
+}
+
+void PageModel::loadNextPictures()
+{
+    if (!m_pictureSource || (m_loader && m_loader->isRunning()) || m_wanted.isEmpty()) {
+        return;
+    }
+    if (!m_loader) {
+        m_loader = new QFutureWatcher<StoredPictureBatch>(this);
+        connect(m_loader,
+                &QFutureWatcher<StoredPictureBatch>::finished,
+                this,
+                &PageModel::picturesLoaded);
+    }
+    constexpr int kBatch = 24;
+    m_loading = m_wanted.mid(0, kBatch);
+    m_wanted.remove(0, m_loading.size());
+    QList<qint64> ids;
+    ids.reserve(m_loading.size());
+    for (const int i : std::as_const(m_loading)) {
+        ids.append(*m_cells.at(i).imgID);
+    }
+    // The worker holds values only: the context, the cells' numbers and ids, the generation.
+    m_loader->setFuture(
+        QtConcurrent::run(loadStoredPictures, *m_pictureSource, m_loading, ids, m_generation));
+}
+
+void PageModel::picturesLoaded()
+{
+    const StoredPictureBatch batch = m_loader->result();
+    m_loading.clear();
+    if (batch.generation != m_generation || m_kind != Kind::Catalogue) {
+        loadNextPictures();
+        return;
+    }
+    if (batch.failure) {
+        // Logged once; the page keeps what it shows and asks no more.
+        if (m_pictureSource) {
+            m_pictureSource->log.error(kCatalogueTag, *batch.failure);
+        }
+        m_pictureSourceBroken = true;
+        m_wanted.clear();
+        Q_EMIT picturesDelivered();
+        return;
+    }
+    for (const StoredPicture &p : batch.pictures) {
+        if (p.index < 0 || p.index >= count() || m_cells.at(p.index).imgID != p.imgID) {
+            continue;
+        }
+        if (p.decoded.failure && m_pictureSource) {
+            m_pictureSource->log.error(u"modmain - GetImage", *p.decoded.failure);
+        }
+        takePicture(p.index, p.decoded);
+        Q_EMIT cellChanged(p.index);
+    }
+    Q_EMIT picturesDelivered();
+    loadNextPictures();
 }

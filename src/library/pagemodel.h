@@ -6,12 +6,17 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 
 #include "failure.h"
 #include "librarycontext.h"
+#include "pagepictures.h"
+
+template <typename T>
+class QFutureWatcher;
 
 /// One cell of an album page: what the album window paints and what other features read from
 /// it. Field names follow the window's controls.
@@ -40,7 +45,8 @@ struct PageCell
     /// invalid-photo picture and refuses to open it.
     bool invalid = false;
     /// What imX shows, at PageLayout::pictureAreaPixels(): the picture fitted and centred on the
-    /// cell's colour. Null when there is no picture to show.
+    /// cell's colour. Null when there is no picture to show, and on a catalogue page also while
+    /// the cell is far from the view (PageModel::requestPictures brings it in).
     QImage picture;
 
     /// The photo's full path whichever page kind: imX's picture, else Shape1's tag.
@@ -70,6 +76,11 @@ class PageModel : public QObject
 
 public:
     enum class Kind { Empty, Folder, Catalogue };
+    /// The cells of a catalogue page decoded while it is built, before it is shown: a screen
+    /// of the largest album window.
+    static constexpr int kFirstScreenCells = 64;
+    /// How many catalogue cells hold their decoded picture at most, unless set otherwise.
+    static constexpr int kDefaultPictureLimit = 512;
 
     explicit PageModel(QObject *parent = nullptr);
     ~PageModel() override;
@@ -96,6 +107,25 @@ public:
     /// Stops a running build after the cell being delivered; buildFinished(false) follows.
     void cancel();
 
+    /// Asks for the pictures of cells first..last (those in and near the view) on a catalogue
+    /// page: cells that hold theirs are marked as used, the others are read and decoded on a
+    /// worker thread, and cellChanged follows for each as it arrives, then picturesDelivered.
+    /// Returns at once. A newer request replaces the cells still waiting from an older one. At
+    /// most half the picture limit is asked for at a time.
+    void requestPictures(int first, int last);
+    /// Pictures asked for and not delivered yet.
+    bool isLoadingPictures() const;
+    /// How many cells hold a picture from the catalogue now; never more than pictureLimit().
+    int cachedPictureCount() const;
+    int pictureLimit() const;
+    /// Sets the limit; cells beyond it give their pictures up, the least recently used first.
+    void setPictureLimit(int limit);
+    /// The cell holding record imgID, or -1.
+    int indexOfRecord(qint64 imgID) const;
+    /// The records imgID were rewritten (a photo changed on disk): their cells take the new
+    /// date and give up picture and size tag, which are read again when next asked for.
+    void recordsRefreshed(const QHash<qint64, QString> &newDates);
+
 Q_SIGNALS:
     /// A build began on the album: count cells are coming (the progress bar's maximum).
     void buildStarted(int count);
@@ -107,9 +137,28 @@ Q_SIGNALS:
     /// The build ended, completed or stopped; always follows buildStarted.
     void buildFinished(bool completed);
     void cleared();
+    /// A batch of pictures asked for with requestPictures() was put into its cells.
+    void picturesDelivered();
 
 private:
     friend class PageFiller;
+    /// Puts a decoded picture into cell index and keeps the cache within its limit.
+    void takePicture(int index, const DecodedPicture &decoded);
+    void dropPicture(int index);
+    void loadNextPictures();
+    void picturesLoaded();
+    void forgetPictures();
+
+    PictureCache m_cache{kDefaultPictureLimit};
+    /// Where a catalogue page's pictures come from (values only: the workers copy it).
+    std::optional<LibraryContext> m_pictureSource;
+    /// Cells waiting for their pictures, most wanted first; those being loaded now.
+    QList<int> m_wanted;
+    QList<int> m_loading;
+    /// Cells whose stored picture did not decode (logged once, not asked for again).
+    QSet<int> m_undecodable;
+    bool m_pictureSourceBroken = false;
+    QFutureWatcher<StoredPictureBatch> *m_loader = nullptr;
     QList<PageCell> m_cells;
     Kind m_kind = Kind::Empty;
     QString m_albumPath;

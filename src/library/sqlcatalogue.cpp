@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -63,6 +64,10 @@ struct SqlDialect
     QString nameOrder;
     /// One record per album and name: a second record of the same photo replaces the first.
     bool oneRecordPerPhoto = false;
+    /// Whether a listing may be read row by row while other statements run on the connection
+    /// (SQLite). A PostgreSQL connection answers one statement at a time: a listing read row by
+    /// row would be cut off by the next statement, so its rows are fetched first.
+    bool streamsRows = false;
     /// Whether the table's and columns' names are written in double quotes. PostgreSQL folds
     /// unquoted names to lower case; quoted, they keep the names the table is known by.
     bool quoteIdentifiers = false;
@@ -92,9 +97,14 @@ SqlDialect sqliteDialect()
                                     "imgPath TEXT, Image BLOB, imgDate TEXT, imgTime TEXT, "
                                     "intPromo INTEGER DEFAULT 0)"),
                      QStringLiteral("CREATE INDEX IF NOT EXISTS idxImagesPathName ON Images "
-                                    "(imgPath, imgName)")};
+                                    "(imgPath, imgName)"),
+                     // An album's records in the order of nameOrder straight from the index:
+                     // its first rows come without sorting the whole album first.
+                     QStringLiteral("CREATE INDEX IF NOT EXISTS idxImagesAlbumOrder ON Images "
+                                    "(imgPath, imgName COLLATE NOCASE, imgName)")};
     d.pathEquals = QStringLiteral("imgPath = ? COLLATE ") + catalogueEqualityCollation();
     d.nameOrder = QStringLiteral("ORDER BY imgName COLLATE NOCASE ASC, imgName ASC, imgID ASC");
+    d.streamsRows = true;
     return d;
 }
 
@@ -113,7 +123,9 @@ SqlDialect postgresDialect()
                                     "imgName text, imgPath text, Image bytea, imgDate text, "
                                     "imgTime text, intPromo integer DEFAULT 0)"),
                      QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS idxImagesPathName ON "
-                                    "Images (imgPath, imgName)")};
+                                    "Images (imgPath, imgName)"),
+                     QStringLiteral("CREATE INDEX IF NOT EXISTS idxImagesAlbumOrder ON Images "
+                                    "(imgPath, lower(imgName), imgName COLLATE \"C\", imgID)")};
     d.insertTail = QStringLiteral(" ON CONFLICT (imgPath, imgName) DO UPDATE SET "
                                   "imgDate = EXCLUDED.imgDate, imgTime = EXCLUDED.imgTime, "
                                   "Image = EXCLUDED.Image RETURNING imgID");
@@ -196,24 +208,28 @@ public:
             return {};
         }
         if (!q.exec(QStringLiteral("SELECT type, name FROM sqlite_master WHERE name IN "
-                                   "('Images', 'idxImagesPathName')"))) {
+                                   "('Images', 'idxImagesPathName', 'idxImagesAlbumOrder')"))) {
             return sqlFailure(q.lastError());
         }
-        bool haveTable = false;
-        bool haveIndex = false;
+        QStringList present;
         while (q.next()) {
-            haveTable = haveTable || q.value(1).toString() == QLatin1String("Images");
-            haveIndex = haveIndex || q.value(1).toString() == QLatin1String("idxImagesPathName");
+            present.append(q.value(1).toString());
         }
         q.finish();
+        const bool haveTable = present.contains(QLatin1String("Images"));
         if (!haveTable) {
             if (!q.exec(m_dialect.createTable.at(0))) {
                 return sqlFailure(q.lastError());
             }
         }
-        if (!haveIndex) {
-            if (!q.exec(m_dialect.createTable.at(1))) {
-                // A read-only catalogue that lacks only the index still answers every query.
+        const QStringList indexes = {QStringLiteral("idxImagesPathName"),
+                                     QStringLiteral("idxImagesAlbumOrder")};
+        for (qsizetype i = 0; i < indexes.size(); ++i) {
+            if (present.contains(indexes.at(i))) {
+                continue;
+            }
+            if (!q.exec(m_dialect.createTable.at(i + 1))) {
+                // A read-only catalogue that lacks an index still answers every query.
                 if (!haveTable) {
                     return sqlFailure(q.lastError());
                 }
@@ -236,13 +252,112 @@ public:
 
     Result<QList<CatalogueRecord>> syncRecords(const QString &albumPath) override
     {
-        return albumQuery(kSyncColumns, albumPath, [this](const QSqlQuery &q, CatalogueRecord &r) {
+        // The rows of one album mostly share one path text: it is converted once and shared.
+        QString lastStored;
+        QString lastLocal;
+        // Dates and minutes repeat across an album: equal texts share one string.
+        QSet<QString> texts;
+        const auto shared = [&texts](const QString &text) {
+            return *texts.insert(text);
+        };
+        return albumQuery(kSyncColumns, albumPath, [&](const QSqlQuery &q, CatalogueRecord &r) {
             r.imgName = FileName::fromStored(q.value(0).toString());
-            r.imgDate = q.value(1).toString();
-            r.imgPath = localPath(q.value(2).toString());
-            r.imgTime = q.value(3).toString();
+            r.imgDate = shared(q.value(1).toString());
+            const QString stored = q.value(2).toString();
+            if (lastLocal.isNull() || stored != lastStored) {
+                lastStored = stored;
+                lastLocal = localPath(stored);
+            }
+            r.imgPath = lastLocal;
+            r.imgTime = shared(q.value(3).toString());
             r.imgID = q.value(4).toLongLong();
         });
+    }
+
+    Result<qsizetype> albumListing(const QString &albumPath,
+                                   const std::function<bool(CatalogueRecord &, bool)> &row) override
+    {
+        QSqlQuery q(m_db);
+        q.setForwardOnly(m_dialect.streamsRows);
+        q.prepare(m_dialect.sql(
+            QStringLiteral("SELECT imgID, imgName, imgPath, imgDate, intPromo, Image IS NULL "
+                           "FROM Images WHERE ")
+            + m_dialect.pathEquals + QLatin1Char(' ') + m_dialect.nameOrder));
+        q.addBindValue(storedPath(albumPath));
+        if (!q.exec()) {
+            return sqlFailure(q.lastError());
+        }
+        qsizetype rows = 0;
+        // The rows of one album mostly share one path text: it is converted once and shared.
+        QString lastStored;
+        QString lastLocal;
+        CatalogueRecord r;
+        while (q.next()) {
+            r.imgID = q.value(0).toLongLong();
+            r.imgName = FileName::fromStored(q.value(1).toString());
+            const QString stored = q.value(2).toString();
+            if (rows == 0 || stored != lastStored) {
+                lastStored = stored;
+                lastLocal = localPath(stored);
+            }
+            r.imgPath = lastLocal;
+            r.imgDate = q.value(3).toString();
+            r.intPromo = q.value(4).toInt();
+            const bool hasPicture = !q.value(5).toBool();
+            ++rows;
+            if (!row(r, hasPicture)) {
+                return rows;
+            }
+        }
+        if (q.lastError().isValid()) {
+            return sqlFailure(q.lastError());
+        }
+        return rows;
+    }
+
+    Result<QHash<qint64, QByteArray>> pictures(const QList<qint64> &imgIDs) override
+    {
+        QHash<qint64, QByteArray> found;
+        // A few ids a statement, each found by the primary key.
+        constexpr qsizetype kChunk = 64;
+        for (qsizetype start = 0; start < imgIDs.size(); start += kChunk) {
+            const qsizetype n = std::min(kChunk, imgIDs.size() - start);
+            QStringList marks(n, QStringLiteral("?"));
+            QSqlQuery q(m_db);
+            q.setForwardOnly(true);
+            q.prepare(m_dialect.sql(QStringLiteral("SELECT imgID, Image FROM Images WHERE imgID "
+                                                   "IN (")
+                                    + marks.join(QLatin1Char(',')) + QLatin1Char(')')));
+            for (qsizetype i = 0; i < n; ++i) {
+                q.addBindValue(imgIDs.at(start + i));
+            }
+            if (!q.exec()) {
+                return sqlFailure(q.lastError());
+            }
+            while (q.next()) {
+                const QByteArray bytes = q.value(1).toByteArray();
+                if (!bytes.isEmpty()) {
+                    found.insert(q.value(0).toLongLong(), bytes);
+                }
+            }
+            if (q.lastError().isValid()) {
+                return sqlFailure(q.lastError());
+            }
+        }
+        return found;
+    }
+
+    Result<qsizetype> albumRecordCount(const QString &albumPath) override
+    {
+        QSqlQuery q(m_db);
+        q.setForwardOnly(true);
+        q.prepare(m_dialect.sql(QStringLiteral("SELECT count(*) FROM Images WHERE ")
+                                + m_dialect.pathEquals));
+        q.addBindValue(storedPath(albumPath));
+        if (!q.exec() || !q.next()) {
+            return sqlFailure(q.lastError());
+        }
+        return static_cast<qsizetype>(q.value(0).toLongLong());
     }
 
     Result<std::optional<CatalogueRecord>> findRecord(qint64 imgID) override
@@ -460,11 +575,13 @@ private:
     /// records of the same name stay oldest first.
     static void sortByName(QList<CatalogueRecord> &records)
     {
-        std::stable_sort(records.begin(),
-                         records.end(),
-                         [](const CatalogueRecord &a, const CatalogueRecord &b) {
-                             return albumNameLess(a.imgName, b.imgName);
-                         });
+        const auto byName = [](const CatalogueRecord &a, const CatalogueRecord &b) {
+            return albumNameLess(a.imgName, b.imgName);
+        };
+        // Names written in ASCII come in this order already: a check instead of a sort.
+        if (!std::is_sorted(records.cbegin(), records.cend(), byName)) {
+            std::stable_sort(records.begin(), records.end(), byName);
+        }
     }
 
     static Result<void> execChangingOne(QSqlQuery &q)

@@ -258,6 +258,32 @@ private Q_SLOTS:
         QCOMPARE(records.at(0).intPromo, 0);
         QCOMPARE(names(c.syncRecords(u"/p"_s).value()), names(records));
 
+        // The page's listing: the same records in the same order without their pictures, which
+        // come by id; records of other albums play no part.
+        QVERIFY(c.addRecord(entry(u"/elsewhere"_s, u"a.jpg"_s, "other")).ok());
+        QList<CatalogueRecord> listed;
+        const Result<qsizetype> rows =
+            c.albumListing(u"/p"_s, [&listed](CatalogueRecord &r, bool hasPicture) {
+                listed.append(r);
+                return hasPicture;
+            });
+        QCOMPARE(rows.value(), records.size());
+        QCOMPARE(names(listed), names(records));
+        QList<qint64> wanted;
+        for (qsizetype i = 0; i < listed.size(); ++i) {
+            QCOMPARE(listed.at(i).imgID, records.at(i).imgID);
+            QCOMPARE(listed.at(i).imgPath, u"/p"_s);
+            QVERIFY(listed.at(i).Image.isEmpty());
+            wanted.append(listed.at(i).imgID);
+        }
+        QCOMPARE(c.albumRecordCount(u"/p"_s).value(), records.size());
+        wanted.append(ids.last() + 1000);
+        const QHash<qint64, QByteArray> pictures = c.pictures(wanted).value();
+        QCOMPARE(pictures.size(), records.size());
+        for (const CatalogueRecord &r : records) {
+            QCOMPARE(pictures.value(r.imgID), r.Image);
+        }
+
         // Letters beyond ASCII fold too, as on the folder page ("Éb" after "éa").
         QVERIFY(c.addRecord(entry(u"/q"_s, u"Éb.jpg"_s)).ok());
         QVERIFY(c.addRecord(entry(u"/q"_s, u"éa.jpg"_s)).ok());

@@ -1,3 +1,5 @@
+#include <cstdlib>
+
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -40,6 +42,36 @@ QStringList cellNames(const PageModel &page)
 }
 
 } // namespace
+
+/// The flat colour of photo i of a coloured album: neighbours, and photos a row apart, differ
+/// clearly.
+QColor shade(int i)
+{
+    return QColor::fromHsv((i * 47) % 360, 255, 230);
+}
+
+bool sameShade(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) < 28 && std::abs(a.green() - b.green()) < 28
+        && std::abs(a.blue() - b.blue()) < 28;
+}
+
+/// An album of count flat-coloured photos "p000.jpg", "p001.jpg", ..., catalogued.
+QString colouredAlbum(LibraryFixture &f, int count)
+{
+    const QString album = f.makeAlbum(u"coloured"_s);
+    for (int i = 0; i < count; ++i) {
+        QImage image(48, 36, QImage::Format_RGB32);
+        image.fill(shade(i));
+        if (!PictureMaker::write(image, album + u"/p%1.jpg"_s.arg(i, 3, 10, QLatin1Char('0')))) {
+            return {};
+        }
+    }
+    if (!ResizeAndWriteImagesToDatabase(f.context, album, {}, false, false).ok()) {
+        return {};
+    }
+    return album;
+}
 
 class TestPageModel : public QObject
 {
@@ -384,6 +416,54 @@ private Q_SLOTS:
         QVERIFY(ShowPictureThumbnails(page, f.context, f.makeAlbum(u"nothing"_s), false).ok());
         QCOMPARE(page.count(), 0);
         QCOMPARE(page.canvasHeight(10000), 2400);
+    }
+
+    // A large catalogue page holds only the pictures near the view: cells far away give theirs
+    // up, and every cell asked for again shows its own photo.
+    void picturesComeWhenAskedAndStayWithinTheLimit()
+    {
+        LibraryFixture f;
+        constexpr int kPhotos = 150;
+        const QString album = colouredAlbum(f, kPhotos);
+        QVERIFY(!album.isEmpty());
+        PageModel page;
+        page.setPictureLimit(40);
+        int mostHeld = 0;
+        connect(&page, &PageModel::cellChanged, &page, [&] {
+            mostHeld = std::max(mostHeld, page.cachedPictureCount());
+        });
+        QVERIFY(ShowPictureThumbnailsFromDatabase(page, f.context, album).ok());
+        QCOMPARE(page.count(), kPhotos);
+        QVERIFY(page.cachedPictureCount() <= 40);
+        // Every cell is there with its name and date, pictured or not.
+        for (int i = 0; i < kPhotos; ++i) {
+            QCOMPARE(page.cell(i).fileName, u"p%1.jpg"_s.arg(i, 3, 10, QLatin1Char('0')));
+            QVERIFY(!page.cell(i).dateText.isEmpty());
+        }
+        QVERIFY(page.cell(kPhotos - 1).picture.isNull());
+
+        // Scrolling down to the end and back up: the first cell in sight at each stop.
+        const QList<int> stops = {0, 20, 75, 110, kPhotos - 20, 60, 0};
+        for (const int first : stops) {
+            const int last = first + 19;
+            page.requestPictures(first, last);
+            QTRY_VERIFY(!page.isLoadingPictures());
+            for (int i = first; i <= last; ++i) {
+                const PageCell &cell = page.cell(i);
+                QVERIFY2(!cell.picture.isNull(), qPrintable(cell.fileName));
+                const int photo = cell.fileName.mid(1, 3).toInt();
+                QCOMPARE(photo, i);
+                const QColor shown = cell.picture.pixelColor(43, 28);
+                QVERIFY2(sameShade(shown, shade(photo)),
+                         qPrintable(cell.fileName + u" shows "_s + shown.name()));
+                QVERIFY(!cell.sizeTag.isEmpty());
+            }
+            QVERIFY(page.cachedPictureCount() <= 40);
+        }
+        QVERIFY(mostHeld <= 40);
+        // The cells at the end gave their pictures up on the way back.
+        QVERIFY(page.cell(kPhotos - 1).picture.isNull());
+        QVERIFY(!page.cell(0).picture.isNull());
     }
 };
 

@@ -14,6 +14,7 @@
 #include "appstate.h"
 #include "catalogue.h"
 #include "cataloguebuilder.h"
+#include "filename.h"
 #include "frmchildmain.h"
 #include "frmmsgbox.h"
 #include "msgboxprogress.h"
@@ -83,6 +84,49 @@ void restoreMainWindow(Program &program)
 bool isStopped(const Result<int> &built)
 {
     return !built && built.failure().number == Failures::invalidProcedureCall().number;
+}
+
+/// Whether the album can be shown from its records straight away, its sync following behind the
+/// page: its folder is there and readable and it has records. Anything else (no records, a
+/// missing folder, a catalogue that cannot be read) takes the sync first, which asks, logs and
+/// chooses the folder page as before.
+bool showsBeforeSync(const LibraryContext &context, const QString &albumPath)
+{
+    if (!FileName::isDir(albumPath) || !FileName::isReadableDir(albumPath)) {
+        return false;
+    }
+    Result<std::unique_ptr<Catalogue>> catalogue = context.openCatalogue();
+    if (!catalogue) {
+        return false;
+    }
+    const Result<qsizetype> records = catalogue.value()->albumRecordCount(albumPath);
+    return records && records.value() > 0;
+}
+
+/// Runs the album's sync behind its page, which shows the records as they were: when the sync
+/// ends, refreshed photos' cells take their new date and picture, and a page that gained or lost
+/// photos is built again from the records. The job belongs to the page; closing the page leaves
+/// the sync to end on its own (it holds values only).
+void syncBehindPage(Program &program, frmChildMain &page, const QString &albumPath)
+{
+    auto *job = new AlbumSyncJob(libraryContext(program), albumPath, &page);
+    QObject::connect(job,
+                     &AlbumSyncJob::finished,
+                     &page,
+                     [&program, &page, job, albumPath](const AlbumSyncOutcome &outcome) {
+                         job->deleteLater();
+                         if (page.isUnloaded() || page.model().isBuilding()
+                             || page.model().kind() != PageModel::Kind::Catalogue
+                             || page.model().albumPath() != albumPath || !outcome.ok) {
+                             return;
+                         }
+                         if (outcome.changesCells()) {
+                             buildCataloguePage(program, page, albumPath);
+                         } else {
+                             page.model().recordsRefreshed(outcome.refreshed);
+                         }
+                     });
+    job->start();
 }
 
 } // namespace
@@ -237,23 +281,36 @@ frmChildMain *openAlbumPage(Program &program, const QString &albumPath)
         // The sync may run a catalogue batch: no other long command runs beside it.
         const BusyToken busy = program.busy();
         const MessagePanelPause paused(program);
-        MsgBoxBuilderProgress progress(program);
-        const bool fromCatalogue = DatabaseSyncAndRead(
-            libraryContext(program),
-            albumPath,
-            [&program] {
-                return askCategorize(program);
-            },
-            &progress);
-        if (page && !page->isUnloaded()) {
-            if (!fromCatalogue) {
-                buildFolderPage(program, *page, albumPath);
-            } else {
-                const Result<int> built = buildCataloguePage(program, *page, albumPath);
-                if (!built && !isStopped(built) && page && !page->isUnloaded()) {
-                    // The catalogue could not be read (the failure is logged): the album is
-                    // shown from its folder instead.
+        const LibraryContext context = libraryContext(program);
+        if (showsBeforeSync(context, albumPath)) {
+            // The records show at once; the folder is compared with them behind the page.
+            const Result<int> built = buildCataloguePage(program, *page, albumPath);
+            if (page && !page->isUnloaded()) {
+                if (built) {
+                    syncBehindPage(program, *page, albumPath);
+                } else if (!isStopped(built)) {
                     buildFolderPage(program, *page, albumPath);
+                }
+            }
+        } else {
+            MsgBoxBuilderProgress progress(program);
+            const bool fromCatalogue = DatabaseSyncAndRead(
+                context,
+                albumPath,
+                [&program] {
+                    return askCategorize(program);
+                },
+                &progress);
+            if (page && !page->isUnloaded()) {
+                if (!fromCatalogue) {
+                    buildFolderPage(program, *page, albumPath);
+                } else {
+                    const Result<int> built = buildCataloguePage(program, *page, albumPath);
+                    if (!built && !isStopped(built) && page && !page->isUnloaded()) {
+                        // The catalogue could not be read (the failure is logged): the album is
+                        // shown from its folder instead.
+                        buildFolderPage(program, *page, albumPath);
+                    }
                 }
             }
         }

@@ -133,6 +133,7 @@ frmChildMain::frmChildMain(Program &program, QWidget *parent, int wizardWidth)
     connect(m_canvas, &PageCanvas::doubleClicked, this, &frmChildMain::canvasDoubleClicked);
     connect(m_canvas, &PageCanvas::rightReleased, this, &frmChildMain::canvasRightReleased);
     connect(m_canvas, &PageCanvas::hovered, this, &frmChildMain::canvasHovered);
+    connect(m_canvas, &PageCanvas::picturesWanted, m_model, &PageModel::requestPictures);
 
     state.HighlightedCell.reset();
     placeOnLoad();
@@ -230,9 +231,7 @@ void frmChildMain::cellsInserted(int first, int last)
         }
     }
     layoutCanvas();
-    for (int i = first; i <= last; ++i) {
-        m_canvas->updateCell(i);
-    }
+    m_canvas->updateCells(first, last);
 }
 
 void frmChildMain::cellChanged(int index)

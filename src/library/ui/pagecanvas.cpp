@@ -177,6 +177,22 @@ void PageCanvas::updateCell(int index)
     }
 }
 
+void PageCanvas::updateCells(int first, int last)
+{
+    first = std::max(0, first);
+    last = std::min(m_model.count() - 1, last);
+    if (first > last) {
+        return;
+    }
+    const QRect from = partRect(first, PagePart::None);
+    const QRect to = partRect(last, PagePart::None);
+    const QRect band(0, from.top() - 1, width(), to.bottom() - from.top() + 3);
+    const QRect shown = band.intersected(visibleRegion().boundingRect());
+    if (!shown.isEmpty()) {
+        update(shown);
+    }
+}
+
 void PageCanvas::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
@@ -190,6 +206,19 @@ void PageCanvas::paintEvent(QPaintEvent *event)
     for (int i = first; i <= last; ++i) {
         if (partRect(i, PagePart::None).intersects(dirty)) {
             paintCell(painter, i);
+        }
+    }
+    // The pictures of the cells in sight, and of a screen above and below, so that scrolling
+    // finds them ready.
+    const QRect view = visibleRegion().boundingRect();
+    if (!view.isEmpty() && m_model.count() > 0) {
+        const auto [wantedFirst, wantedLast] =
+            PageLayout::cellsInBand((view.top() - view.height()) * kTwips,
+                                    (view.bottom() + 1 + view.height()) * kTwips,
+                                    m_model.count(),
+                                    layoutWidthTwips());
+        if (wantedFirst <= wantedLast) {
+            Q_EMIT picturesWanted(wantedFirst, wantedLast);
         }
     }
 }

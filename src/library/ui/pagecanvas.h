@@ -36,6 +36,8 @@ public:
     void setBackground(const QColor &colour);
     /// Repaints cell index.
     void updateCell(int index);
+    /// Repaints cells first..last where they are in sight.
+    void updateCells(int first, int last);
 
 Q_SIGNALS:
     /// The left button was pressed and released over the same control.
@@ -45,6 +47,8 @@ Q_SIGNALS:
     void rightReleased(PageHit hit, QPoint globalPos);
     /// The pointer moved over the canvas.
     void hovered(PageHit hit);
+    /// The cells first..last are in sight or a screen away: their pictures are wanted.
+    void picturesWanted(int first, int last);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -153,6 +153,8 @@ private Q_SLOTS:
     void cellsArePaintedWhileThePageIsBuilt();
     void openAlbumCategorizedAndReopened();
     void openAlbumNotCategorized();
+    void openAlbumShowsRecordsThenTheSyncUpdatesCells_data();
+    void openAlbumShowsRecordsThenTheSyncUpdatesCells();
     void openAlbumWithCorruptCatalogueShowsFolder();
     void builderProgressDialog();
     void promotionPicturesAreCatalogued();
@@ -690,6 +692,69 @@ void TestFrmChildMain::openAlbumNotCategorized()
     QCOMPARE(page->model().count(), 3);
     QCOMPARE(page->model().cell(0).imXPicture, folder + u"/p0.jpg"_s);
     QCOMPARE(page->windowTitle(), folder);
+}
+
+void TestFrmChildMain::openAlbumShowsRecordsThenTheSyncUpdatesCells_data()
+{
+    // What changed in the folder since it was catalogued, and the cells the page ends with.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("photo rewritten")
+        << u"rewritten"_s << QStringList{u"p0.jpg"_s, u"p1.jpg"_s, u"p2.jpg"_s};
+    QTest::newRow("photo added") << u"added"_s
+                                 << QStringList{u"p0.jpg"_s, u"p1.jpg"_s, u"p2.jpg"_s, u"p3.jpg"_s};
+    QTest::newRow("photo deleted") << u"deleted"_s << QStringList{u"p0.jpg"_s, u"p2.jpg"_s};
+}
+
+void TestFrmChildMain::openAlbumShowsRecordsThenTheSyncUpdatesCells()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, names);
+    PageFixture f;
+    const QString folder = f.album(u"synced"_s, 3);
+    QVERIFY(
+        ResizeAndWriteImagesToDatabase(libraryContext(f.program), folder, {}, false, false).ok());
+    const QDateTime rewritten(QDate(2010, 5, 6), QTime(12, 0));
+    if (change == u"rewritten"_s) {
+        QVERIFY(LibraryFixture::photo(folder + u"/p1.jpg"_s, QSize(240, 320), rewritten, 7));
+    } else if (change == u"added"_s) {
+        QVERIFY(LibraryFixture::photo(folder + u"/p3.jpg"_s, QSize(320, 240), {}, 3));
+    } else {
+        QVERIFY(QFile::remove(folder + u"/p1.jpg"_s));
+    }
+
+    // The page shows the records as they were, the sync follows behind it.
+    QPointer<frmChildMain> page = openAlbumPage(f.program, folder);
+    QVERIFY(page);
+    QVERIFY(f.dialogs.shownOfKind(u"exec"_s).isEmpty());
+    QCOMPARE(page->model().kind(), PageModel::Kind::Catalogue);
+    QCOMPARE(page->model().count(), 3);
+    QCOMPARE(page->model().cell(1).fileName, u"p1.jpg"_s);
+    const QString unchangedDate = page->model().cell(0).dateText;
+    QVERIFY(!unchangedDate.isEmpty());
+
+    const auto shownNames = [&page] {
+        QStringList shown;
+        for (const PageCell &cell : page->model().cells()) {
+            shown.append(cell.fileName);
+        }
+        return shown;
+    };
+    QTRY_COMPARE(shownNames(), names);
+    QTRY_COMPARE(f.records().size(), names.size());
+    if (change == u"rewritten"_s) {
+        QTRY_COMPARE(page->model().cell(1).dateText, u"05/06/2010"_s);
+        // Its picture is read again: the new photo stands upright.
+        QTRY_VERIFY(!page->model().cell(1).picture.isNull());
+        QCOMPARE(page->model().cell(1).sizeTag.section(u" x "_s, 0, 0).toInt()
+                     > page->model().cell(1).sizeTag.section(u" x "_s, 1).toInt(),
+                 true);
+        QCOMPARE(page->model().cell(0).dateText, unchangedDate);
+    }
+    // Every cell shows its picture once in sight.
+    for (int i = 0; i < page->model().count(); ++i) {
+        QTRY_VERIFY(!page->model().cell(i).picture.isNull());
+    }
 }
 
 void TestFrmChildMain::openAlbumWithCorruptCatalogueShowsFolder()
