@@ -53,7 +53,8 @@ QString askImageToOpen(Program &program)
     return program.dialogs().openFileName(nullptr,
                                           QStringLiteral("Open"),
                                           program.state().startup.ApplicationFolder,
-                                          ShellTexts::openImageFilter(),
+                                          ShellTexts::openImageFilter(
+                                              program.state().startup.PictureExtensions),
                                           ShellTexts::openImageDefaultSuffix());
 }
 

@@ -104,7 +104,9 @@ void runStartupSequence(Program &program, MDIMain &main, const StartupOptions &o
         main.DisplayDriveSpaceInfo();
     });
     runStep(log, [&] {
-        state.startup.PictureExtensions = defaultPictureExtensions();
+        state.startup.PictureExtensions = pictureExtensionsFor(
+            state.settings.ReadWinIniSetting(SettingsStore::kSection,
+                                             QString::fromUtf16(kFormatsSettingKey)));
     });
     runStep(log, [&] {
         main.fillZoomList();
