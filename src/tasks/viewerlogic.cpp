@@ -5,6 +5,7 @@
 #include "filename.h"
 #include "jpegrotate.h"
 #include "pause.h"
+#include "picturecodec.h"
 #include "safefile.h"
 
 namespace ViewerRules {
@@ -123,6 +124,13 @@ QStringList intervalEntries()
         entries.append(QString::number(s));
     }
     return entries;
+}
+
+QString readOnlyFormatNotice()
+{
+    return QStringLiteral(
+        "This photo's format cannot be saved without changing the photo, so the change is shown "
+        "on screen only and the file is left as it was.");
 }
 
 QString unableToFindText()
@@ -259,6 +267,12 @@ Result<ViewerPicture::TurnOutcome> ViewerPicture::turnAndSave()
         // like an effect, so a print or a copy shows the picture as it is seen.
         m_effects.append({Effect::Turn, 0});
         return TurnOutcome{};
+    }
+    if (PictureCodec::readOnlyFormatOf(m_path) != Engine::PictureFormat::Unknown) {
+        m_effects.append({Effect::Turn, 0});
+        TurnOutcome outcome;
+        outcome.refused = true;
+        return outcome;
     }
     Result<TurnOutcome> saved = save();
     if (!saved) {

@@ -76,6 +76,9 @@ inline constexpr int kDefaultIntervalIndex = 1;
 /// The notice shown when the photo cannot be loaded (with its leading line break).
 QString unableToFindText();
 
+/// The notice shown when a change cannot be saved into a photo's own format.
+QString readOnlyFormatNotice();
+
 } // namespace ViewerRules
 
 /// The picture shown in a viewer: loaded from its file, changed by filters, brightness and
@@ -119,6 +122,9 @@ public:
         bool saved = false;
         /// It was turned block for block, without a re-encode.
         bool lossless = false;
+        /// The file's format cannot be written back without changing the photo (WebP, HEIF,
+        /// AVIF, RAW): the turn is shown on screen only and readOnlyFormatNotice() is due.
+        bool refused = false;
     };
     /// Turns the picture shown a quarter clockwise (white fill) and writes it over its file:
     /// a JPEG with no effects is turned without losing quality; otherwise the picture as shown,
@@ -126,6 +132,8 @@ public:
     /// over with Orientation 1, the file is replaced whole. A read-only photo is turned on
     /// screen only (the turn is kept like an effect until the next reload). Failures are logged
     /// under "MDIMain - imgMnuRotate_Click" and returned; the picture on screen stays turned.
+    /// A photo in a format that is read but never written (WebP, HEIF, AVIF, RAW) is turned on
+    /// screen only and the outcome says refused: it is never converted behind the user's back.
     Result<TurnOutcome> turnAndSave();
 
 private:

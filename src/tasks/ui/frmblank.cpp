@@ -352,6 +352,9 @@ void frmBlank::cmdRotate_Click()
     }
     m_frame = ViewerRules::turnedFrame(m_frame, m_viewer);
     placeFrame();
+    if (turned && turned.value().refused) {
+        showNotice(m_program, ViewerRules::readOnlyFormatNotice());
+    }
     if (turned && turned.value().saved && !m_fromFile) {
         frmChildMain *page = albumPage();
         const int index = Tag.toInt();
