@@ -16,7 +16,7 @@ packages=(
     desktop-file-utils appstream
     clang-14 libfuzzer-14-dev
     sqlite3 libvips-tools libjpeg-turbo-progs
-    libraw-dev libheif-examples exiv2 dpkg-dev file
+    libraw-dev libheif-examples exiv2 dpkg-dev
 )
 
 missing=()
