@@ -1,4 +1,4 @@
-// catalogue FOLDER [--workers N] [--catalogue postgresql://user@host[:port]/db]
+// catalogue FOLDER [--workers N] [--catalogue postgresql://user@host[:port]/db] [--formats modern]
 //   The whole-album catalogue builder without windows, into the program home's catalogue
 //   ($GLIMMERBOOK_HOME/glimmerbook.mdb, created when missing) or the shared catalogue at the
 //   address given (its password from ~/.pgpass or PGPASSFILE). The album's earlier records are
@@ -26,6 +26,7 @@
 namespace {
 
 const QString kCatalogueOption = QStringLiteral("--catalogue");
+const QString kFormatsOption = QStringLiteral("--formats");
 
 /// The context of the program home, with the worker count and the catalogue asked for. Nothing
 /// when the catalogue address cannot be used.
@@ -44,6 +45,8 @@ std::optional<LibraryContext> benchContext(const QStringList &args, int defaultW
         choice.server = server.value();
     }
     LibraryContext context = LibraryContext::fromStartup(values, choice);
+    // As the win.ini setting "formats" would: "modern" lists HEIC, WebP, RAW files and the rest.
+    context.PictureExtensions = pictureExtensionsFor(Bench::option(args, kFormatsOption));
     context.workers = qMax(
         1,
         Bench::option(args, QStringLiteral("--workers"), QString::number(defaultWorkers)).toInt());
@@ -101,7 +104,7 @@ double plainReadAndDecode(const LibraryContext &context, const QString &album, i
 QString folderArgument(const QStringList &args, const char *usage)
 {
     const QStringList rest =
-        Bench::positional(args, {QStringLiteral("--workers"), kCatalogueOption});
+        Bench::positional(args, {QStringLiteral("--workers"), kCatalogueOption, kFormatsOption});
     if (rest.size() != 1) {
         Bench::complain(QStringLiteral("usage: glimmerbook-bench ") + QLatin1String(usage));
         return {};
@@ -113,7 +116,8 @@ QString folderArgument(const QStringList &args, const char *usage)
 
 int runCatalogue(const QStringList &args)
 {
-    const QString album = folderArgument(args, "catalogue FOLDER [--workers N] [--catalogue URL]");
+    const QString album =
+        folderArgument(args, "catalogue FOLDER [--workers N] [--catalogue URL] [--formats modern]");
     if (album.isEmpty()) {
         return 2;
     }
