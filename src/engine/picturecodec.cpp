@@ -13,6 +13,7 @@
 #include <QImageWriter>
 #include <QTemporaryFile>
 #include <QTransform>
+#include <QtEndian>
 
 #include "exivadapter.h"
 #include "filename.h"
@@ -424,6 +425,9 @@ bool isRawExtension(const QString &path)
     return false;
 }
 
+// The first bytes modernFormat() looks at.
+constexpr qint64 kSniffBytes = 48;
+
 // A WebP, HEIF, AVIF or camera RAW file, told from its first bytes (a TIFF-based RAW from
 // TIFF itself by its name's extension); Unknown for every other file.
 PictureFormat modernFormat(const QByteArray &head, const QString &path)
@@ -443,6 +447,14 @@ PictureFormat modernFormat(const QByteArray &head, const QString &path)
             {"heic", "heix", "hevc", "hevx", "heim", "heis", "hevm", "hevs", "mif1", "msf1"};
         for (const char *b : kHeif) {
             if (brand == b) {
+                // A general brand: the compatible brands that follow may say AV1 pictures.
+                const qsizetype boxSize = qFromBigEndian<quint32>(head.constData());
+                const QByteArray compatible = head.mid(16, qMax<qsizetype>(0, boxSize - 16));
+                for (qsizetype i = 0; i + 4 <= compatible.size(); i += 4) {
+                    if (compatible.mid(i, 4) == "avif" && (brand == "mif1" || brand == "msf1")) {
+                        return PictureFormat::Avif;
+                    }
+                }
                 return PictureFormat::Heif;
             }
         }
@@ -549,7 +561,7 @@ decodeFile(const QString &path, QSize decodeHint, qint64 maxPixels, int previewL
     if (file.size() == 0 || file.isSequential()) {
         return Failures::undecodablePicture();
     }
-    if (const PictureFormat modern = modernFormat(file.peek(16), path);
+    if (const PictureFormat modern = modernFormat(file.peek(kSniffBytes), path);
         modern != PictureFormat::Unknown) {
         file.close();
         return modern == PictureFormat::Raw ? decodeRaw(path, decodeHint, maxPixels)
@@ -586,7 +598,7 @@ PictureFormat readOnlyFormatOf(const QString &path)
     if (!FileName::open(file, path)) {
         return PictureFormat::Unknown;
     }
-    return modernFormat(file.peek(16), path);
+    return modernFormat(file.peek(kSniffBytes), path);
 }
 
 PictureFormat formatFromExtension(const QString &extension)

@@ -88,6 +88,18 @@ private Q_SLOTS:
         QVERIFY(run(u"heif-enc"_s, {u"-q"_s, u"90"_s, base, u"-o"_s, u"photo.heic"_s}, a));
         QVERIFY(QFile::copy(m_album + u"/photo.heic"_s, m_album + u"/photo.heif"_s));
         QVERIFY(run(u"heif-enc"_s, {u"-A"_s, u"-q"_s, u"90"_s, base, u"-o"_s, u"photo.avif"_s}, a));
+        // An AVIF file whose major brand is the general "mif1" (AV1 only among the compatible
+        // brands), as some encoders write it.
+        {
+            QFile avif(m_album + u"/photo.avif"_s);
+            QVERIFY(avif.open(QIODevice::ReadOnly));
+            QByteArray bytes = avif.readAll();
+            QCOMPARE(bytes.mid(8, 4), QByteArray("avif"));
+            bytes.replace(8, 4, "mif1");
+            QFile general(m_dir.filePath(u"general.avif"_s));
+            QVERIFY(general.open(QIODevice::WriteOnly));
+            QCOMPARE(general.write(bytes), bytes.size());
+        }
         // A TIFF-based RAW: its own pixels blue, its embedded JPEG preview orange.
         QVERIFY(run(u"convert"_s,
                     {u"-size"_s,
@@ -141,6 +153,7 @@ private Q_SLOTS:
         QTest::newRow("heic") << u"photo.heic"_s << u"HEIF"_s;
         QTest::newRow("heif") << u"photo.heif"_s << u"HEIF"_s;
         QTest::newRow("avif") << u"photo.avif"_s << u"AVIF"_s;
+        QTest::newRow("avif, general brand") << u"../general.avif"_s << u"AVIF"_s;
         QTest::newRow("dng from its preview") << u"photo.dng"_s << u"RAW"_s;
     }
     void shownAndCatalogued()
