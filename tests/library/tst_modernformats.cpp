@@ -12,6 +12,7 @@
 #include "errorlog.h"
 #include "imageman.h"
 #include "listfiles.h"
+#include "shelltexts.h"
 #include "startupvalues.h"
 
 using namespace Qt::StringLiterals;
@@ -121,6 +122,17 @@ private Q_SLOTS:
         QCOMPARE(listed, (QStringList{QString(), m_album + u"/classic.jpg"_s}));
         QCOMPARE(pictureExtensionsFor(QString()), defaultPictureExtensions());
         QCOMPARE(pictureExtensionsFor(u"nonsense"_s), defaultPictureExtensions());
+    }
+
+    void openDialogFilter()
+    {
+        QCOMPARE(ShellTexts::openImageFilter(pictureExtensionsFor(u"classic"_s)),
+                 u"All Picture Files (*.bmp *.pcx *.tif *.gif *.jpg *.tga)"_s);
+        const QString modern = ShellTexts::openImageFilter(pictureExtensionsFor(u"modern"_s));
+        QVERIFY(
+            modern.startsWith(u"All Picture Files (*.bmp *.pcx *.tif *.gif *.jpg *.tga *.jpeg"_s));
+        QVERIFY(modern.endsWith(
+            u" *.heic *.heif *.avif *.cr2 *.cr3 *.nef *.arw *.dng *.orf *.rw2 *.raf)"_s));
     }
 
     void modernListsEachOnce()
