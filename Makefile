@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test test-sanitize fuzz bench format clean
+.PHONY: all deps configure build run test test-sanitize fuzz bench format clean package
 
 all: build
 
@@ -49,6 +49,10 @@ fuzz: deps
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	./fuzz/make-seeds.sh $(FUZZ_DIR)/seeds
 	./fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+# The Debian package glimmerbook_VERSION_ARCH.deb in the build folder (cmake/Package.cmake).
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 bench: build
 	./scripts/bench.sh $(BUILD_DIR)

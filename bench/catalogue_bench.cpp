@@ -1,4 +1,5 @@
 // catalogue FOLDER [--workers N] [--no-previews] [--catalogue postgresql://user@host[:port]/db]
+//   [--formats modern]
 //   The whole-album catalogue builder without windows, into the program home's catalogue
 //   ($GLIMMERBOOK_HOME/glimmerbook.mdb, created when missing) or the shared catalogue at the
 //   address given (its password from ~/.pgpass or PGPASSFILE). The album's earlier records are
@@ -47,6 +48,7 @@ namespace {
 
 const QString kCatalogueOption = QStringLiteral("--catalogue");
 const QString kNoPreviewsOption = QStringLiteral("--no-previews");
+const QString kFormatsOption = QStringLiteral("--formats");
 
 /// The context of the program home, with the worker count and the catalogue asked for. Nothing
 /// when the catalogue address cannot be used.
@@ -65,6 +67,8 @@ std::optional<LibraryContext> benchContext(const QStringList &args, int defaultW
         choice.server = server.value();
     }
     LibraryContext context = LibraryContext::fromStartup(values, choice);
+    // As the win.ini setting "formats" would: "modern" lists HEIC, WebP, RAW files and the rest.
+    context.PictureExtensions = pictureExtensionsFor(Bench::option(args, kFormatsOption));
     context.workers = qMax(
         1,
         Bench::option(args, QStringLiteral("--workers"), QString::number(defaultWorkers)).toInt());
@@ -143,7 +147,7 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs = 60000)
 QString folderArgument(const QStringList &args, const char *usage)
 {
     const QStringList rest =
-        Bench::positional(args, {QStringLiteral("--workers"), kCatalogueOption});
+        Bench::positional(args, {QStringLiteral("--workers"), kCatalogueOption, kFormatsOption});
     if (rest.size() != 1) {
         Bench::complain(QStringLiteral("usage: glimmerbook-bench ") + QLatin1String(usage));
         return {};
@@ -155,8 +159,9 @@ QString folderArgument(const QStringList &args, const char *usage)
 
 int runCatalogue(const QStringList &args)
 {
-    const QString album =
-        folderArgument(args, "catalogue FOLDER [--workers N] [--no-previews] [--catalogue URL]");
+    const QString album = folderArgument(
+        args,
+        "catalogue FOLDER [--workers N] [--no-previews] [--catalogue URL] [--formats modern]");
     if (album.isEmpty()) {
         return 2;
     }

@@ -176,3 +176,36 @@ done
 echo "glimmerbook-bench open-album  $best s   peak RSS $(field peak_rss_mb < "$scratch/out") MB   (targets < 1 s, < 250 MB)"
 echo "first screen after            $(field first_screen_s < "$scratch/out") s"
 echo "ratio to plain read+decode    $(field ratio_to_plain < "$scratch/out")   (target < 2)"
+
+# HEIC photos, the phones' format, catalogued as the "modern" formats setting lists them, next to
+# vipsthumbnail on the same files. Made once from the first BENCH_HEIC (default 16) reference
+# photos with libheif's encoder.
+HEIC="$DATA/heic"
+if command -v heif-enc > /dev/null; then
+    if [ ! -f "$HEIC/.complete" ]; then
+        echo "== making HEIC photos in $HEIC (once)"
+        rm -rf "$HEIC"
+        mkdir -p "$HEIC"
+        for f in "${files[@]:0:${BENCH_HEIC:-16}}"; do
+            heif-enc -q 60 "$f" -o "$HEIC/$(basename "${f%.jpg}").heic" > /dev/null
+        done
+        touch "$HEIC/.complete"
+    fi
+    heics=("$HEIC"/*.heic)
+    jpeg_count=$count
+    count=${#heics[@]}
+    cat "${heics[@]}" > /dev/null
+    echo "== catalogue: $count HEIC photos of 4000 x 3000, $WORKERS workers, best of $RUNS runs"
+    contend "$BENCH" catalogue "$HEIC" --workers "$WORKERS" --formats modern
+    heic_rate=$RATE
+    heic_cpu=$CPURATE
+    echo "glimmerbook-bench catalogue   $heic_rate photos/s   $heic_cpu per CPU s"
+    contend sh -c 'n=$0 p=$1 out=$2; shift 2; printf "%s\0" "$@" |
+        VIPS_CONCURRENCY=1 xargs -0 -n "$n" -P "$p" vipsthumbnail -s 98 -o "$out/%s.jpg[Q=75]"' \
+        "$(( (count + WORKERS - 1) / WORKERS ))" "$WORKERS" "$scratch" "${heics[@]}"
+    echo "vipsthumbnail -s 98           $RATE photos/s   $CPURATE per CPU s"
+    echo "ratio to vipsthumbnail        $(calc "$heic_rate / $RATE") by the clock, $(calc "$heic_cpu / $CPURATE") per CPU s   (target >= 1)"
+    count=$jpeg_count
+else
+    echo "== catalogue of HEIC photos skipped: heif-enc is missing (package libheif-examples)"
+fi

@@ -17,6 +17,7 @@ packages=(
     clang-14 libfuzzer-14-dev
     sqlite3 libvips-tools libjpeg-turbo-progs exiv2
     e2fsprogs mount util-linux
+    libraw-dev libheif-examples dpkg-dev
 )
 
 missing=()

@@ -72,13 +72,16 @@ bool Application::start(const StartupOptions &options)
     return !m_ended;
 }
 
-int Application::run()
+int Application::run(const std::function<void()> &afterStart)
 {
     connect(this, &Application::ended, this, [] {
         QCoreApplication::exit(0);
     });
     if (!start()) {
         return 0;
+    }
+    if (afterStart) {
+        afterStart();
     }
     return QCoreApplication::exec();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QObject>
@@ -43,8 +44,9 @@ public:
     /// The main window's load (the start-up sequence). Returns false when the program was shut
     /// down during it.
     bool start(const StartupOptions &options = {});
-    /// start(), then the event loop until Shutdown; the process's exit code.
-    int run();
+    /// start(), then afterStart (when given), then the event loop until Shutdown; the process's
+    /// exit code.
+    int run(const std::function<void()> &afterStart = {});
     /// Shutdown was chosen.
     bool hasEnded() const { return m_ended; }
 

@@ -408,3 +408,57 @@ Result<QByteArray> carry(const QByteArray &source, const QByteArray &target)
 }
 
 } // namespace MetadataCarry
+
+namespace ExivAdapter {
+
+std::optional<RawPreview> rawJpegPreview(const QString &path, int minLongSide)
+{
+    startLibrary();
+    try {
+        Exiv2::Image::AutoPtr image =
+            Exiv2::ImageFactory::open(FileName::toBytes(path).toStdString());
+        if (image.get() == nullptr) {
+            return std::nullopt;
+        }
+        image->readMetadata();
+        const Exiv2::PreviewManager previews(*image);
+        // Listed smallest first.
+        const Exiv2::PreviewPropertiesList list = previews.getPreviewProperties();
+        const Exiv2::PreviewProperties *chosen = nullptr;
+        const Exiv2::PreviewProperties *largest = nullptr;
+        for (const Exiv2::PreviewProperties &p : list) {
+            if (p.mimeType_ != "image/jpeg" || p.width_ == 0 || p.height_ == 0 || p.width_ > 65535
+                || p.height_ > 65535) {
+                continue;
+            }
+            largest = &p;
+            if (!chosen && minLongSide > 0 && qMax(p.width_, p.height_) >= uint32_t(minLongSide)) {
+                chosen = &p;
+            }
+        }
+        if (!largest) {
+            return std::nullopt;
+        }
+        if (!chosen) {
+            chosen = largest;
+        }
+        const Exiv2::PreviewImage bytes = previews.getPreviewImage(*chosen);
+        RawPreview out;
+        out.preview.jpeg =
+            QByteArray(reinterpret_cast<const char *>(bytes.pData()), qsizetype(bytes.size()));
+        out.preview.size = QSize(int(chosen->width_), int(chosen->height_));
+        out.largestSize = QSize(int(largest->width_), int(largest->height_));
+        const Exiv2::ExifData &exif = image->exifData();
+        const auto it = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+        if (it != exif.end() && it->count() > 0) {
+            const long o = it->toLong();
+            out.orientation = o >= 1 && o <= 8 ? int(o) : 1;
+        }
+        return out;
+    } catch (const std::exception &) {
+        // Unreadable metadata: the RAW decoder is tried instead.
+    }
+    return std::nullopt;
+}
+
+} // namespace ExivAdapter

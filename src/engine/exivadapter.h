@@ -39,6 +39,21 @@ std::optional<EmbeddedPreview> smallestJpegPreview(const QString &path, int minL
 /// first, and code that starts worker threads that read metadata calls it before they start.
 void startLibrary();
 
+/// A camera RAW file's own JPEG preview, the picture shown for it when there is one.
+struct RawPreview
+{
+    /// The chosen preview (its size as the file lists it, before orientation).
+    EmbeddedPreview preview;
+    /// The largest JPEG preview's size: the RAW picture as shown, before orientation.
+    QSize largestSize;
+    /// The file's EXIF orientation (1..8), 1 when it records none or another value.
+    int orientation = 1;
+};
+
+/// The smallest JPEG preview of a camera RAW file whose long side is at least minLongSide, or
+/// the largest one when minLongSide is 0; nothing when the file offers none or cannot be read.
+std::optional<RawPreview> rawJpegPreview(const QString &path, int minLongSide);
+
 /// The library's version ("0.27.6").
 QString libraryVersion();
 /// True when the library is major.minor.patch or later.

@@ -176,6 +176,14 @@ QString ImageMan::formatName() const
         return QStringLiteral("PCX");
     case Engine::PictureFormat::Tga:
         return QStringLiteral("TGA");
+    case Engine::PictureFormat::Webp:
+        return QStringLiteral("WEBP");
+    case Engine::PictureFormat::Heif:
+        return QStringLiteral("HEIF");
+    case Engine::PictureFormat::Avif:
+        return QStringLiteral("AVIF");
+    case Engine::PictureFormat::Raw:
+        return QStringLiteral("RAW");
     case Engine::PictureFormat::Unknown:
         break;
     }

@@ -96,7 +96,9 @@ public:
     /// refuses such a picture with failure 5, so a photo is never replaced by its thumbnail.
     bool isReduced() const;
     /// The format the picture was decoded from: "JPG", "PNG", "GIF", "BMP", "TIF", "PCX", "TGA",
-    /// or "" (set with setImage(), or not recognised).
+    /// "WEBP", "HEIF", "AVIF", "RAW" (a camera's RAW file, shown from its preview or developed),
+    /// or "" (set with setImage(), or not recognised). The last four are read only: saveAs()
+    /// refuses to write them (32501).
     QString formatName() const;
 
     // --- measure ----------------------------------------------------------------------------

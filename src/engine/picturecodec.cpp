@@ -13,9 +13,12 @@
 #include <QImageWriter>
 #include <QTemporaryFile>
 #include <QTransform>
+#include <QtEndian>
 
+#include "exivadapter.h"
 #include "filename.h"
 #include "jpegpreview.h"
+#include "rawadapter.h"
 #include "safefile.h"
 #include "vipsadapter.h"
 
@@ -365,6 +368,136 @@ int bitDepthFor(qint64 colours)
     return colours <= 2 ? 1 : colours <= 16 ? 4 : 8;
 }
 
+// --- the formats beyond the classic ones --------------------------------------------------------
+
+bool isRawExtension(const QString &path)
+{
+    static const char *const kRaw[] = {"cr2", "cr3", "nef", "arw", "dng", "orf", "rw2", "raf"};
+    const QString suffix = path.section(QLatin1Char('.'), -1).toLower();
+    for (const char *raw : kRaw) {
+        if (suffix == QLatin1String(raw)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The first bytes modernFormat() looks at.
+constexpr qint64 kSniffBytes = 48;
+
+// A WebP, HEIF, AVIF or camera RAW file, told from its first bytes (a TIFF-based RAW from
+// TIFF itself by its name's extension); Unknown for every other file.
+PictureFormat modernFormat(const QByteArray &head, const QString &path)
+{
+    if (head.size() >= 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WEBP") {
+        return PictureFormat::Webp;
+    }
+    if (head.size() >= 12 && head.mid(4, 4) == "ftyp") {
+        const QByteArray brand = head.mid(8, 4);
+        if (brand == "avif" || brand == "avis") {
+            return PictureFormat::Avif;
+        }
+        if (brand == "crx ") {
+            return PictureFormat::Raw;
+        }
+        static const char *const kHeif[] =
+            {"heic", "heix", "hevc", "hevx", "heim", "heis", "hevm", "hevs", "mif1", "msf1"};
+        for (const char *b : kHeif) {
+            if (brand == b) {
+                // A general brand: the compatible brands that follow may say AV1 pictures.
+                const qsizetype boxSize = qFromBigEndian<quint32>(head.constData());
+                const QByteArray compatible = head.mid(16, qMax<qsizetype>(0, boxSize - 16));
+                for (qsizetype i = 0; i + 4 <= compatible.size(); i += 4) {
+                    if (compatible.mid(i, 4) == "avif" && (brand == "mif1" || brand == "msf1")) {
+                        return PictureFormat::Avif;
+                    }
+                }
+                return PictureFormat::Heif;
+            }
+        }
+        return PictureFormat::Unknown;
+    }
+    if (head.startsWith("FUJIFILMCCD-RAW") || head.startsWith("IIRO") || head.startsWith("IIRS")
+        || head.startsWith(QByteArray("IIU\0", 4))) {
+        return PictureFormat::Raw;
+    }
+    const bool tiff =
+        head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4));
+    if (tiff && isRawExtension(path)) {
+        return PictureFormat::Raw;
+    }
+    return PictureFormat::Unknown;
+}
+
+Result<Decoded>
+decodeModern(const QString &path, PictureFormat format, QSize hint, qint64 maxPixels)
+{
+    const bool reduced = hint.isValid() && !hint.isEmpty();
+    // The library holds the decoded frame and its converted copy; only the reduced result
+    // stays, but the frame is decoded whole (HEIF tiles and WebP scale while decoding).
+    const DecodeBudget::Share share(DecodeBudget::instance(),
+                                    reduced ? kDecodeBudgetBytes / 4 : kDecodeBudgetBytes);
+    QSize full;
+    Result<QImage> image = VipsAdapter::loadModern(path,
+                                                   format == PictureFormat::Webp ? "webp" : "heif",
+                                                   reduced ? hint : QSize(),
+                                                   maxPixels,
+                                                   &full);
+    if (!image) {
+        return image.failure();
+    }
+    Decoded out;
+    out.image = normalised(image.value());
+    out.size = full.isValid() ? full : out.image.size();
+    out.format = format;
+    return out;
+}
+
+// A camera RAW file: its own JPEG preview (the smallest covering the hint on the reduced
+// path, the largest otherwise), else the picture developed by the RAW decoder.
+Result<Decoded> decodeRaw(const QString &path, QSize hint, qint64 maxPixels)
+{
+    const bool reduced = hint.isValid() && !hint.isEmpty();
+    const int longSide = reduced ? qMax(hint.width(), hint.height()) : 0;
+    if (const std::optional<ExivAdapter::RawPreview> preview =
+            ExivAdapter::rawJpegPreview(path, longSide)) {
+        QByteArray bytes = preview->preview.jpeg;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        const PictureHeader header = readPictureHeader(buffer);
+        if (header.format == PictureFormat::Jpeg && header.complete && header.size.isValid()
+            && !tooLarge(preview->largestSize, maxPixels)) {
+            Result<Decoded> decoded = decodeWithQt(buffer, header, hint, maxPixels);
+            if (decoded) {
+                Decoded out = std::move(decoded.value());
+                // The preview's own orientation tag, if any, was applied; the RAW's is the
+                // camera's and applies to a preview that has none.
+                if (header.orientation == 1) {
+                    out.image = upright(out.image, preview->orientation);
+                }
+                const int orientation =
+                    header.orientation == 1 ? preview->orientation : header.orientation;
+                out.size = orientedSize(preview->largestSize, orientation);
+                out.format = PictureFormat::Raw;
+                out.fromPreview = true;
+                return out;
+            }
+        }
+    }
+    const qint64 need = reduced ? kDecodeBudgetBytes / 2 : kDecodeBudgetBytes;
+    const DecodeBudget::Share share(DecodeBudget::instance(), need);
+    QSize full;
+    Result<QImage> image = RawAdapter::develop(path, reduced, maxPixels, &full);
+    if (!image) {
+        return image.failure();
+    }
+    Decoded out;
+    out.image = normalised(image.value());
+    out.size = full.isValid() ? full : out.image.size();
+    out.format = PictureFormat::Raw;
+    return out;
+}
+
 } // namespace
 
 Result<Decoded>
@@ -384,6 +517,12 @@ decodeFile(const QString &path, QSize decodeHint, qint64 maxPixels, int previewL
     }
     if (file.size() == 0 || file.isSequential()) {
         return Failures::undecodablePicture();
+    }
+    if (const PictureFormat modern = modernFormat(file.peek(kSniffBytes), path);
+        modern != PictureFormat::Unknown) {
+        file.close();
+        return modern == PictureFormat::Raw ? decodeRaw(path, decodeHint, maxPixels)
+                                            : decodeModern(path, modern, decodeHint, maxPixels);
     }
     // The camera's preview, when it still shows the photo, is read without reading the photo.
     if (previewLongSide > 0) {
@@ -416,6 +555,15 @@ Result<Decoded> decodeBytes(const QByteArray &bytes, qint64 maxPixels)
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
     return decodeDevice(buffer, QString(), QSize(), maxPixels);
+}
+
+PictureFormat readOnlyFormatOf(const QString &path)
+{
+    QFile file;
+    if (!FileName::open(file, path)) {
+        return PictureFormat::Unknown;
+    }
+    return modernFormat(file.peek(kSniffBytes), path);
 }
 
 PictureFormat formatFromExtension(const QString &extension)
@@ -492,7 +640,12 @@ encode(const QImage &image, PictureFormat format, int quality, int compression, 
         return VipsAdapter::encodeMagick(image, "PCX");
     case PictureFormat::Tga:
         return VipsAdapter::encodeMagick(image, "TGA");
+    case PictureFormat::Webp:
+    case PictureFormat::Heif:
+    case PictureFormat::Avif:
+    case PictureFormat::Raw:
     case PictureFormat::Unknown:
+        // Never written: no lossless way back into these files.
         break;
     }
     return Failures::unsupportedExportFormat();

@@ -70,6 +70,11 @@ decodeFile(const QString &path, QSize decodeHint, qint64 maxPixels, int previewL
 /// Decodes an encoded picture held in memory; bytes after the picture are ignored.
 Result<Decoded> decodeBytes(const QByteArray &bytes, qint64 maxPixels);
 
+/// WebP, HEIF, AVIF or a camera RAW file (the formats read but never written), told from the
+/// file's first bytes (a TIFF-based RAW by its name's extension); Unknown for any other file,
+/// also one that cannot be read.
+PictureFormat readOnlyFormatOf(const QString &path);
+
 /// The format a file name extension stands for ("jpg", "jpeg", "png", "bmp", "gif", "tif",
 /// "tiff", "pcx", "tga"; case ignored), or Unknown.
 PictureFormat formatFromExtension(const QString &extension);

@@ -19,6 +19,12 @@ enum class PictureFormat {
     Tiff,
     Pcx,
     Tga,
+    /// Told apart by the decode dispatch (PictureCodec), never by readPictureHeader().
+    Webp,
+    Heif,
+    Avif,
+    /// A camera's RAW file (TIFF-based ones are known by their name's extension).
+    Raw,
 };
 
 /// What a picture file says about itself before any pixel is decoded.

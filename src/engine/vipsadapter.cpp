@@ -1,5 +1,6 @@
 #include "vipsadapter.h"
 
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -220,6 +221,59 @@ Result<QImage> loadShrunk(const QString &path, const char *format, QSize target)
         const double v = qMin(1.0, double(target.height()) / image.height());
         if (h < 1.0 || v < 1.0) {
             image = image.resize(h, VImage::option()->set("vscale", v));
+        }
+        return image;
+    });
+}
+
+Result<QImage>
+loadModern(const QString &path, const char *format, QSize cover, qint64 maxPixels, QSize *fullSize)
+{
+    // Read whole: the buffer loaders take no options from the name, whatever it holds.
+    QByteArray bytes;
+    if (const Result<QByteArray> read = FileName::readAll(path); read) {
+        bytes = read.value();
+    } else {
+        return read.failure();
+    }
+    const bool webp = qstrcmp(format, "webp") == 0;
+    return loadPicture([&]() -> std::optional<VImage> {
+        // The blob only points at bytes, which outlive every image made from it here.
+        const BlobPtr blob(vips_blob_new(nullptr, bytes.constData(), size_t(bytes.size())));
+        VOption *options = VImage::option()->set("fail_on", VIPS_FAIL_ON_ERROR);
+        VImage image = webp ? VImage::webpload_buffer(blob.get(), options)
+                            : VImage::heifload_buffer(blob.get(), options);
+        if (image.width() <= 0 || image.height() <= 0
+            || qint64(image.width()) * image.height() > maxPixels) {
+            return std::nullopt;
+        }
+        // HEIF's own turns are applied by its decoder; an EXIF orientation left on a WebP is not.
+        const int orientation =
+            image.get_typeof(VIPS_META_ORIENTATION) != 0 ? image.get_int(VIPS_META_ORIENTATION) : 1;
+        const bool sideways = orientation >= 5 && orientation <= 8;
+        if (fullSize) {
+            *fullSize = sideways ? QSize(image.height(), image.width())
+                                 : QSize(image.width(), image.height());
+        }
+        if (cover.isValid() && !cover.isEmpty()) {
+            const QSize stored = sideways ? cover.transposed() : cover;
+            const double f = qMax(double(stored.width()) / image.width(),
+                                  double(stored.height()) / image.height());
+            if (f < 1.0) {
+                // The loader's own reduced decode (WebP scales while decoding), then the rest.
+                const int width = qMax(1, int(std::ceil(image.width() * f)));
+                const int height = qMax(1, int(std::ceil(image.height() * f)));
+                image = VImage::thumbnail_buffer(blob.get(),
+                                                 width,
+                                                 VImage::option()
+                                                     ->set("height", height)
+                                                     ->set("size", VIPS_SIZE_DOWN)
+                                                     ->set("no_rotate", true)
+                                                     ->set("fail_on", VIPS_FAIL_ON_ERROR));
+            }
+        }
+        if (orientation != 1) {
+            image = image.autorot();
         }
         return image;
     });

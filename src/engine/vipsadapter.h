@@ -26,6 +26,14 @@ Result<QImage> loadWithMagick(const QString &path, const char *coder, qint64 max
 /// orientation is kept (the caller turns the result). 32500 when the file cannot be decoded.
 Result<QImage> loadShrunk(const QString &path, const char *format, QSize target);
 
+/// A WebP, HEIF or AVIF file ("webp" or "heif", the loader named, never guessed) as the library
+/// decodes it: upright, shrunk to about cover (its smallest size covering it in both
+/// directions) when cover is valid, else whole. fullSize receives the upright picture's own
+/// size. Refuses pictures over maxPixels from their header, before any pixel is decoded;
+/// 32500 when the file cannot be decoded (also when the library lacks the format's decoder).
+Result<QImage>
+loadModern(const QString &path, const char *format, QSize cover, qint64 maxPixels, QSize *fullSize);
+
 /// Encodes a 2-colour picture as TIFF with CCITT group 4 compression (tag value 4). The lighter
 /// of the picture's two colours becomes white. dpi 0 records no resolution.
 Result<QByteArray> encodeTiffG4(const QImage &image, int dpiX, int dpiY);

@@ -74,6 +74,22 @@ QString openImageFilter()
     return QStringLiteral("All Picture Files (*.bmp *.pcx *.tif *.gif *.jpg *.tga)");
 }
 
+QString openImageFilter(const QStringList &pictureExtensions)
+{
+    const QStringList classic = defaultPictureExtensions();
+    QString patterns;
+    for (const QString &ext : pictureExtensions) {
+        if (!classic.contains(ext, Qt::CaseInsensitive)) {
+            patterns += QStringLiteral(" *.") + ext;
+        }
+    }
+    QString filter = openImageFilter();
+    if (!patterns.isEmpty()) {
+        filter.insert(filter.size() - 1, patterns);
+    }
+    return filter;
+}
+
 QString openImageDefaultSuffix()
 {
     return QStringLiteral("jpg");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 /// The fixed texts of the main window's questions and notices. Notices begin with a line break.
 namespace ShellTexts {
@@ -25,6 +26,9 @@ QString deleteConfirmTitle();
 QString deleteConfirmText(const QString &pathPart);
 /// The Open Image command's file filter.
 QString openImageFilter();
+/// The Open Image command's filter for the picture extensions in use: the classic filter
+/// above for the classic six, else the same text with the further extensions added.
+QString openImageFilter(const QStringList &pictureExtensions);
 /// The Open Image command's default suffix.
 QString openImageDefaultSuffix();
 /// The vendor's home page (Help, "Glimmerbook Website").

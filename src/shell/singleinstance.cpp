@@ -10,6 +10,8 @@
 #include <QLocalSocket>
 #include <QPointer>
 
+#include "filename.h"
+
 SingleInstance::SingleInstance(QString serverName, QObject *parent)
     : QObject(parent)
     , m_name(std::move(serverName))
@@ -59,6 +61,43 @@ SingleInstance::ask(const QString &serverName, const QString &request, int timeo
 bool SingleInstance::activateRunningInstance(int timeoutMs) const
 {
     return ask(m_name, kShowRequest, timeoutMs).has_value();
+}
+
+bool SingleInstance::activateRunningInstance(const QStringList &paths, int timeoutMs) const
+{
+    if (paths.isEmpty()) {
+        return activateRunningInstance(timeoutMs);
+    }
+    bool found = false;
+    for (const QString &path : paths) {
+        if (!ask(m_name, openRequest(path), timeoutMs).has_value()) {
+            return found;
+        }
+        found = true;
+    }
+    return found;
+}
+
+QString SingleInstance::openRequest(const QString &path)
+{
+    return QStringLiteral("open ")
+        + QString::fromLatin1(FileName::toBytes(path).toBase64(QByteArray::Base64UrlEncoding));
+}
+
+std::optional<QString> SingleInstance::pathOfOpenRequest(const QString &request)
+{
+    static const QString prefix = QStringLiteral("open ");
+    if (!request.startsWith(prefix)) {
+        return std::nullopt;
+    }
+    const QByteArray encoded = request.mid(prefix.size()).toLatin1();
+    const QByteArray::FromBase64Result bytes = QByteArray::fromBase64Encoding(
+        encoded,
+        QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!bytes || bytes.decoded.isEmpty()) {
+        return std::nullopt;
+    }
+    return FileName::fromBytes(bytes.decoded);
 }
 
 Result<void> SingleInstance::listen()

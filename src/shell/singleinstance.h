@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include "failure.h"
 
@@ -40,6 +41,15 @@ public:
 
     /// Asks a running instance to show itself; true when there is one (this start then ends).
     bool activateRunningInstance(int timeoutMs = 3000) const;
+    /// Asks a running instance to show itself and open each of paths (absolute), in order;
+    /// with no paths the same as activateRunningInstance(). True when there is one.
+    bool activateRunningInstance(const QStringList &paths, int timeoutMs = 3000) const;
+
+    /// The request that asks the running instance to open path: "open " followed by the path's
+    /// bytes in base64, so any name (line breaks, bytes that are not UTF-8) travels whole.
+    static QString openRequest(const QString &path);
+    /// The path an open request names; nothing for any other request.
+    static std::optional<QString> pathOfOpenRequest(const QString &request);
 
     /// Starts listening. The socket file of an instance that was killed is removed first, so it
     /// never stops the next start. Fails when the name is taken by a live instance (one that

@@ -83,6 +83,33 @@ QStringList defaultPictureExtensions()
             QStringLiteral("gif")};
 }
 
+QStringList modernPictureExtensions()
+{
+    return {QStringLiteral("jpeg"),
+            QStringLiteral("png"),
+            QStringLiteral("webp"),
+            QStringLiteral("heic"),
+            QStringLiteral("heif"),
+            QStringLiteral("avif"),
+            QStringLiteral("cr2"),
+            QStringLiteral("cr3"),
+            QStringLiteral("nef"),
+            QStringLiteral("arw"),
+            QStringLiteral("dng"),
+            QStringLiteral("orf"),
+            QStringLiteral("rw2"),
+            QStringLiteral("raf")};
+}
+
+QStringList pictureExtensionsFor(const QString &formatsSetting)
+{
+    QStringList extensions = defaultPictureExtensions();
+    if (formatsSetting.trimmed().compare(QLatin1String("modern"), Qt::CaseInsensitive) == 0) {
+        extensions += modernPictureExtensions();
+    }
+    return extensions;
+}
+
 QString vendorWebAddress()
 {
     return QStringLiteral("www.glimmerbook.example");

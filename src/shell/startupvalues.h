@@ -43,6 +43,20 @@ struct StartupValues
 /// "jpg", "tif", "bmp", "pcx", "tga", "gif", in that order.
 QStringList defaultPictureExtensions();
 
+/// The win.ini key that chooses the picture formats: missing or "classic" keeps the six classic
+/// extensions, "modern" adds modernPictureExtensions().
+inline constexpr char16_t kFormatsSettingKey[] = u"formats";
+
+/// The extensions the "modern" setting adds after the classic six: "jpeg", "png", "webp",
+/// "heic", "heif", "avif" and the cameras' RAW files "cr2", "cr3", "nef", "arw", "dng", "orf",
+/// "rw2", "raf".
+QStringList modernPictureExtensions();
+
+/// The picture extensions for a value of the "formats" setting: "modern" (case ignored, blanks
+/// around it too) gives the classic six followed by modernPictureExtensions(); anything else,
+/// the empty text and "classic" included, gives defaultPictureExtensions() unchanged.
+QStringList pictureExtensionsFor(const QString &formatsSetting);
+
 /// The vendor's web address shown in the caption and on the splash window.
 QString vendorWebAddress();
 

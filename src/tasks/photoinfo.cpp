@@ -2,6 +2,8 @@
 
 #include "exifreader.h"
 #include "pause.h"
+#include "picturecodec.h"
+#include "viewerlogic.h"
 
 namespace {
 
@@ -95,6 +97,14 @@ NotesWriteOutcome
 WriteEXIFInfoToFile(const QString &path, const QString &notes, const ErrorLog &log, Pauses *pauses)
 {
     NotesWriteOutcome outcome;
+    // HEIF, AVIF and RAW files are read only: a note is never written by rewriting them. A
+    // WebP takes its metadata without its picture being touched.
+    const Engine::PictureFormat readOnly = PictureCodec::readOnlyFormatOf(path);
+    if (readOnly != Engine::PictureFormat::Unknown && readOnly != Engine::PictureFormat::Webp) {
+        outcome.readerError = ViewerRules::readOnlyFormatNotice();
+        log.error(u"modMain - WriteEXIFInfoToFile", Failures::unsupportedExportFormat());
+        return outcome;
+    }
     ExifReader reader;
     reader.ReadExifInfo(path);
     if (!reader.Error().isEmpty()) {

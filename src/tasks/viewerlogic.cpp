@@ -7,6 +7,7 @@
 #include "filename.h"
 #include "jpegrotate.h"
 #include "pause.h"
+#include "picturecodec.h"
 #include "safefile.h"
 
 namespace ViewerRules {
@@ -155,6 +156,13 @@ QString turnNotSavedText(bool readOnly)
                     : QStringLiteral("Turned on screen only: the photo could not be saved.");
 }
 
+QString readOnlyFormatNotice()
+{
+    return QStringLiteral(
+        "This photo's format cannot be saved without changing the photo, so the change is shown "
+        "on screen only and the file is left as it was.");
+}
+
 QString unableToFindText()
 {
     return QStringLiteral("\nGlimmerbook was unable to find the photo linked to the thumbnail you "
@@ -298,6 +306,12 @@ Result<ViewerPicture::TurnOutcome> ViewerPicture::turnAndSave()
         TurnOutcome outcome;
         outcome.readOnly = !missing;
         m_log.error(kRotateTag, missing ? Failures::fileNotFound() : Failures::permissionDenied());
+        return outcome;
+    }
+    if (PictureCodec::readOnlyFormatOf(m_path) != Engine::PictureFormat::Unknown) {
+        m_effects.append({Effect::Turn, 0});
+        TurnOutcome outcome;
+        outcome.refused = true;
         return outcome;
     }
     Result<TurnOutcome> saved = save();

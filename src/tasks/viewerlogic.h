@@ -87,6 +87,9 @@ QString unableToFindText();
 /// is read-only (or gone), or the save failed.
 QString turnNotSavedText(bool readOnly);
 
+/// The notice shown when a change cannot be saved into a photo's own format.
+QString readOnlyFormatNotice();
+
 } // namespace ViewerRules
 
 /// The picture shown in a viewer: loaded from its file, changed by filters, brightness and
@@ -133,6 +136,9 @@ public:
         bool lossless = false;
         /// The photo may not be written (a read-only file or medium): turned on screen only.
         bool readOnly = false;
+        /// The file's format cannot be written back without changing the photo (WebP, HEIF,
+        /// AVIF, RAW): the turn is shown on screen only and readOnlyFormatNotice() is due.
+        bool refused = false;
     };
     /// Turns the picture shown a quarter clockwise (white fill) and writes it over its file:
     /// a JPEG with no effects is turned without losing quality; otherwise the picture as shown,
@@ -141,6 +147,8 @@ public:
     /// screen only (the turn is kept like an effect until the next reload), logged as refused
     /// and answered with readOnly. Failures are logged under "MDIMain - imgMnuRotate_Click" and
     /// returned; the picture on screen stays turned.
+    /// A photo in a format that is read but never written (WebP, HEIF, AVIF, RAW) is turned on
+    /// screen only and the outcome says refused: it is never converted behind the user's back.
     Result<TurnOutcome> turnAndSave();
 
 private:

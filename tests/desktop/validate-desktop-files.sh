@@ -24,7 +24,13 @@ appstreamcli validate --no-net "$metainfo"
 # The entry names the program and its icon as installed; the metainfo launches this entry.
 grep -qx 'Name=Glimmerbook' "$entry" || { echo "entry: Name is not Glimmerbook"; exit 1; }
 grep -qx "Icon=$id" "$entry" || { echo "entry: Icon is not $id"; exit 1; }
-grep -qx 'Exec=glimmerbook' "$entry" || { echo "entry: Exec is not glimmerbook"; exit 1; }
+grep -qx 'Exec=glimmerbook %F' "$entry" || { echo "entry: Exec is not glimmerbook %F"; exit 1; }
+# The picture types the program opens: the classic ones and the modern ones, each known to the
+# system's type database when it is installed.
+for type in image/jpeg image/tiff image/bmp image/x-tga image/gif image/png image/webp \
+    image/heic image/heif image/avif image/x-adobe-dng image/x-canon-cr2 image/x-nikon-nef; do
+    grep -q "^MimeType=.*$type;" "$entry" || { echo "entry: MimeType lacks $type"; exit 1; }
+done
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" \
     || { echo "metainfo: does not launch $id.desktop"; exit 1; }
 grep -q '<svg' "$icon" || { echo "icon: not an SVG picture"; exit 1; }

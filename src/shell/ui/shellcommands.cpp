@@ -50,11 +50,12 @@ bool clipboardHasPictureOrSay(Program &program)
 
 QString askImageToOpen(Program &program)
 {
-    return program.dialogs().openFileName(nullptr,
-                                          QStringLiteral("Open"),
-                                          program.state().startup.ApplicationFolder,
-                                          ShellTexts::openImageFilter(),
-                                          ShellTexts::openImageDefaultSuffix());
+    return program.dialogs().openFileName(
+        nullptr,
+        QStringLiteral("Open"),
+        program.state().startup.ApplicationFolder,
+        ShellTexts::openImageFilter(program.state().startup.PictureExtensions),
+        ShellTexts::openImageDefaultSuffix());
 }
 
 void showNoPhotosSelected(Program &program)

@@ -105,7 +105,9 @@ void runStartupSequence(Program &program, MDIMain &main, const StartupOptions &o
         state.startup.ReservedPanelHeight = QString::number(main.reservedPanelHeightTwips());
     });
     runStep(log, [&] {
-        state.startup.PictureExtensions = defaultPictureExtensions();
+        state.startup.PictureExtensions = pictureExtensionsFor(
+            state.settings.ReadWinIniSetting(SettingsStore::kSection,
+                                             QString::fromUtf16(kFormatsSettingKey)));
     });
     runStep(log, [&] {
         main.fillZoomList();

@@ -369,7 +369,9 @@ void frmBlank::cmdRotate_Click()
     }
     m_frame = ViewerRules::turnedFrame(m_frame, m_viewer);
     placeFrame();
-    if (!turned || !turned.value().saved) {
+    if (turned && turned.value().refused) {
+        showNotice(m_program, ViewerRules::readOnlyFormatNotice());
+    } else if (!turned || !turned.value().saved) {
         // Shown turned, but the file is as it was: the user must know.
         m_pnlHolder->setText(ViewerRules::turnNotSavedText(turned && turned.value().readOnly));
     }
