@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -23,6 +22,7 @@
 #include "appstate.h"
 #include "dialogs.h"
 #include "drives.h"
+#include "foldertreemodel.h"
 #include "frmdirlistbox.h"
 #include "frmmsgbox.h"
 #include "mdimain.h"
@@ -106,7 +106,7 @@ struct Fixture
 /// Selects folder in the folder list the way a click or an arrow key does.
 void selectFolder(frmDirListBox &picker, const QString &folder)
 {
-    auto *model = qobject_cast<QFileSystemModel *>(picker.dirMain()->model());
+    auto *model = qobject_cast<FolderTreeModel *>(picker.dirMain()->model());
     QVERIFY(model);
     const QModelIndex index = model->index(folder);
     QVERIFY(index.isValid());
@@ -439,7 +439,7 @@ void tst_frmDirListBox::clickAndDoubleClickInTheTree()
     frmDirListBox &p = f.picker();
     p.show();
     QVERIFY(QTest::qWaitForWindowExposed(&p));
-    auto *model = qobject_cast<QFileSystemModel *>(p.dirMain()->model());
+    auto *model = qobject_cast<FolderTreeModel *>(p.dirMain()->model());
     const QModelIndex index = model->index(trip);
     // The folder list reads folders in the background: wait until Trip is on screen.
     QTRY_VERIFY(p.dirMain()->visualRect(index).isValid());
@@ -506,7 +506,7 @@ void tst_frmDirListBox::opensShowingTheSelectedFolder()
     picker.show();
     QVERIFY(QTest::qWaitForWindowExposed(&picker));
     QTreeView *tree = picker.dirMain();
-    auto *folders = qobject_cast<QFileSystemModel *>(tree->model());
+    auto *folders = qobject_cast<FolderTreeModel *>(tree->model());
     QCOMPARE(folders->filePath(tree->currentIndex()), wanted);
     // Once the folder list has read its folders, the selected one is in sight.
     QTRY_VERIFY(tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex())));

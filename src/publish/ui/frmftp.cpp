@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileSystemModel>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +17,7 @@
 #include "appstate.h"
 #include "dialogs.h"
 #include "drives.h"
+#include "foldertreemodel.h"
 #include "frmftpanimation.h"
 #include "frmftpproperties.h"
 #include "frmmsgbox.h"

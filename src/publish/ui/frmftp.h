@@ -8,10 +8,10 @@
 
 #include "windowslot.h"
 
+class FolderTreeModel;
 class FtpSession;
 class Program;
 class QComboBox;
-class QFileSystemModel;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -120,7 +120,7 @@ private:
     QLabel *m_pnlMain = nullptr;
     QComboBox *m_Drive1 = nullptr;
     QTreeView *m_Dir1 = nullptr;
-    QFileSystemModel *m_folders = nullptr;
+    FolderTreeModel *m_folders = nullptr;
     QTreeWidget *m_lvLocal = nullptr;
     QTreeWidget *m_lvRemote = nullptr;
     QLineEdit *m_txtLocalCurrent = nullptr;

@@ -1,5 +1,4 @@
 #include <QComboBox>
-#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
@@ -11,6 +10,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include "foldertreemodel.h"
 #include "frmftp.h"
 #include "ftpsession.h"
 #include "namedcontrol.h"
@@ -89,13 +89,13 @@ void frmFTP::buildControls()
                                        "Drive1",
                                        Twips::toPixels(kLeftColumn, 760, kColumnWidth, 330));
     m_Dir1 = namedControl<QTreeView>(this, "Dir1", {});
-    m_folders = new QFileSystemModel(this);
-    m_folders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    // Folders by their bytes, hidden ones too: a folder whose name is not UTF-8 is listed and
+    // opens.
+    m_folders = new FolderTreeModel(this);
+    m_folders->setShowHidden(true);
+    m_folders->setFolderIcon(m_Dir1->style()->standardIcon(QStyle::SP_DirIcon));
     m_Dir1->setModel(m_folders);
     m_Dir1->setHeaderHidden(true);
-    for (int c = 1; c < m_folders->columnCount(); ++c) {
-        m_Dir1->hideColumn(c);
-    }
     m_lvLocal = listView(this,
                          "lvLocal",
                          {QStringLiteral("Name"), QStringLiteral("Date"), QStringLiteral("Size")});

@@ -5,8 +5,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
-#include <QFileSystemModel>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -27,6 +25,7 @@
 #include "dialogs.h"
 #include "drives.h"
 #include "filename.h"
+#include "foldertreemodel.h"
 #include "frmmsgbox.h"
 #include "listfiles.h"
 #include "program.h"
@@ -100,21 +99,16 @@ void frmDirListBox::buildControls()
     m_Drive1->setObjectName(QStringLiteral("Drive1"));
     m_Drive1->setGeometry(Twips::toPixels(kLeft, 840, kListWidth, 315));
 
-    m_folders = new QFileSystemModel(this);
-    m_folders->setFilter(QDir::Dirs | QDir::NoDotAndDotDot);
-    m_folders->setReadOnly(true);
+    // Folders by their bytes: a folder whose name is not UTF-8 is listed and opens.
+    m_folders = new FolderTreeModel(this);
+    m_folders->setFolderIcon(style()->standardIcon(QStyle::SP_DirIcon));
 
     m_dirMain = new QTreeView(m_SSPanel1);
     m_dirMain->setObjectName(QStringLiteral("dirMain"));
     m_dirMain->setGeometry(Twips::toPixels(kLeft, 1200, kListWidth, 3405));
     m_dirMain->setModel(m_folders);
-    for (int column = 1; column < m_folders->columnCount(); ++column) {
-        m_dirMain->hideColumn(column);
-    }
     m_dirMain->setHeaderHidden(true);
     m_dirMain->setUniformRowHeights(true);
-    m_dirMain->setSortingEnabled(true);
-    m_dirMain->sortByColumn(0, Qt::AscendingOrder);
     // A double click opens the folder (setFolderListPath expands it); the view's own toggle
     // would fold it up again.
     m_dirMain->setExpandsOnDoubleClick(false);
@@ -199,14 +193,6 @@ void frmDirListBox::buildControls()
             this,
             &frmDirListBox::currentFolderChanged);
     connect(m_dirMain, &QTreeView::doubleClicked, this, &frmDirListBox::folderDoubleClicked);
-    connect(m_folders,
-            &QFileSystemModel::directoryLoaded,
-            this,
-            &frmDirListBox::keepSelectedFolderInSight);
-    connect(m_folders,
-            &QAbstractItemModel::layoutChanged,
-            this,
-            &frmDirListBox::keepSelectedFolderInSight);
     connect(m_dirMain->verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] {
         m_keepInSight = false;
     });
@@ -321,13 +307,13 @@ void frmDirListBox::setDriveOf(const QString &path)
 void frmDirListBox::setTreeRoot(const QString &rootPath)
 {
     m_treeRoot = rootPath;
-    m_folders->setRootPath(rootPath);
-    m_dirMain->setRootIndex(m_folders->index(rootPath));
+    m_dirMain->setRootIndex(m_folders->setRootPath(rootPath));
 }
 
 void frmDirListBox::setFolderListPath(const QString &path)
 {
-    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString clean =
+        QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
     m_folderListPath = clean;
     m_selectedFolder = clean;
     if (m_treeRoot.isEmpty() || !isInside(clean, m_treeRoot)) {
@@ -337,6 +323,8 @@ void frmDirListBox::setFolderListPath(const QString &path)
 
     QScopedValueRollback quiet(m_quiet, true);
     const QModelIndex index = m_folders->index(clean);
+    // Opening a folder reads it again: an album made since shows.
+    m_folders->refresh(index);
     if (index.isValid()) {
         for (QModelIndex up = index; up.isValid() && up != m_dirMain->rootIndex();
              up = up.parent()) {
@@ -351,7 +339,7 @@ void frmDirListBox::setFolderListPath(const QString &path)
 
     if (Tag == u"new_album") {
         // The new album is made in the open folder; say which one, also after a drive change.
-        m_lblHelp->setText(QStringLiteral("Current Folder: ") + clean);
+        m_lblHelp->setText(QStringLiteral("Current Folder: ") + FileName::display(clean));
         m_lblHelp->adjustSize();
     }
 }

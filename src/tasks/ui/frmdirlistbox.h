@@ -7,7 +7,7 @@
 
 class Program;
 class QComboBox;
-class QFileSystemModel;
+class FolderTreeModel;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -160,7 +160,7 @@ private:
     QLineEdit *m_txtAlbum = nullptr;
     QComboBox *m_Drive1 = nullptr;
     QTreeView *m_dirMain = nullptr;
-    QFileSystemModel *m_folders = nullptr;
+    FolderTreeModel *m_folders = nullptr;
     QLabel *m_lblDirections = nullptr;
     QLabel *m_lblHelp = nullptr;
     QLabel *m_lblFileCount = nullptr;

@@ -48,7 +48,7 @@ void frmDirListBox::setUpNewAlbumMode()
     bold.setBold(true);
     m_lblHelp->setFont(bold);
     m_lblHelp->move(m_lblHelp->x(), Twips::toPixelsY(500));
-    m_lblHelp->setText(QStringLiteral("Current Folder: ") + folderListPath());
+    m_lblHelp->setText(QStringLiteral("Current Folder: ") + FileName::display(folderListPath()));
     m_lblHelp->adjustSize();
     m_lblHelp->show();
 

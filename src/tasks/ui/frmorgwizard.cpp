@@ -2,7 +2,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QFileSystemModel>
+#include <QDir>
 #include <QFrame>
 #include <QHideEvent>
 #include <QLabel>
@@ -10,11 +10,14 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeView>
 
 #include "appstate.h"
 #include "clashname.h"
 #include "drives.h"
+#include "filename.h"
+#include "foldertreemodel.h"
 #include "listfiles.h"
 #include "photomove.h"
 #include "program.h"
@@ -199,16 +202,14 @@ void frmOrgWizard::buildControls()
     for (const Drives::Drive &drive : Drives::mountedDrives()) {
         m_Drive1->addItem(Drives::caption(drive), drive.rootPath);
     }
-    m_folders = new QFileSystemModel(this);
-    m_folders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+    // Folders by their bytes: a folder whose name is not UTF-8 is listed and opens.
+    m_folders = new FolderTreeModel(this);
+    m_folders->setFolderIcon(style()->standardIcon(QStyle::SP_DirIcon));
     m_Dir1 = new QTreeView(steps0);
     m_Dir1->setObjectName(QStringLiteral("Dir1"));
     m_Dir1->setGeometry(Twips::toPixels(120, 2040, 3975, 3015));
     m_Dir1->setModel(m_folders);
     m_Dir1->setHeaderHidden(true);
-    for (int column = 1; column < m_folders->columnCount(); ++column) {
-        m_Dir1->hideColumn(column);
-    }
     m_lblFileCount =
         label(steps0, "lblFileCount", QString(), Twips::toPixels(120, 5160, 4215, 735));
     for (QWidget *w : {static_cast<QWidget *>(m_txtAlbum),
@@ -274,11 +275,17 @@ void frmOrgWizard::setDir1Path(const QString &path)
 {
     m_dir1Path = QDir::cleanPath(path);
     const QString root = Drives::rootPathOf(m_dir1Path);
-    m_folders->setRootPath(root);
-    m_Dir1->setRootIndex(m_folders->index(root));
+    if (m_folders->rootPath() != root) {
+        m_Dir1->setRootIndex(m_folders->setRootPath(root));
+    }
     const QModelIndex here = m_folders->index(m_dir1Path);
+    // Opening a folder reads it again: a folder made by a move shows.
+    m_folders->refresh(here);
+    for (QModelIndex up = here; up.isValid(); up = up.parent()) {
+        m_Dir1->expand(up);
+    }
     m_Dir1->setCurrentIndex(here);
-    m_Dir1->expand(here);
+    m_Dir1->scrollTo(here);
     const int drive = m_Drive1->findData(root);
     if (drive >= 0) {
         m_Drive1->setCurrentIndex(drive);
@@ -296,7 +303,8 @@ void frmOrgWizard::Dir1_Change()
     const AppState &state = m_program.state();
     const QStringList photos =
         ListFiles(m_dir1Path, false, state.startup.PictureExtensions, state.log);
-    m_lblFileCount->setText(wizardFileCountText(m_dir1Path, photoCount(photos)));
+    // Shown with U+FFFD where a byte of a name is not UTF-8.
+    m_lblFileCount->setText(wizardFileCountText(FileName::display(m_dir1Path), photoCount(photos)));
 }
 
 void frmOrgWizard::Drive1_Change()

@@ -9,7 +9,7 @@
 
 class Program;
 class QComboBox;
-class QFileSystemModel;
+class FolderTreeModel;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -96,7 +96,7 @@ private:
     QLineEdit *m_txtAlbum = nullptr;
     QComboBox *m_Drive1 = nullptr;
     QTreeView *m_Dir1 = nullptr;
-    QFileSystemModel *m_folders = nullptr;
+    FolderTreeModel *m_folders = nullptr;
     QLabel *m_lblFileCount = nullptr;
     QPushButton *m_cmdBack = nullptr;
     QPushButton *m_cmdNext = nullptr;

@@ -19,7 +19,9 @@
 #include <QTreeWidget>
 
 #include "appfixture.h"
+#include "bytenames.h"
 #include "filebytes.h"
+#include "filename.h"
 #include "frmftp.h"
 #include "frmftpanimation.h"
 #include "frmftpproperties.h"
@@ -226,6 +228,38 @@ private Q_SLOTS:
         w->cmdExit()->click();
         QTRY_VERIFY(!ftpWindow(f));
         QCOMPARE(f.home.logText(), QByteArray());
+    }
+
+    void localFolderNamedByItsBytes()
+    {
+        AppFixture f;
+        // "Caf" + byte E9 + " Album": not UTF-8, listed and opened by its bytes.
+        const QByteArray raw = FileName::toBytes(f.home.home()) + "/Caf\xe9 Album";
+        QVERIFY(::mkdir(raw.constData(), 0755) == 0);
+        const ByteNames::Sweeper sweeper(FileName::fromBytes(raw));
+        QVERIFY(ByteNames::write(raw + "/x.jpg", "x"));
+        frmFTP *w = openFtp(f);
+        QVERIFY(w);
+
+        const QAbstractItemModel *folders = w->Dir1()->model();
+        // The program's folder is the one shown; its folders show when it is opened.
+        const QModelIndex home = w->Dir1()->currentIndex();
+        w->Dir1()->expand(home);
+        const auto cafe = [&] {
+            for (int row = 0; row < folders->rowCount(home); ++row) {
+                const QModelIndex child = folders->index(row, 0, home);
+                if (child.data().toString() == u"Caf\uFFFD Album"_s) {
+                    return child;
+                }
+            }
+            return QModelIndex();
+        };
+        QTRY_VERIFY(cafe().isValid());
+        w->Dir1()->setCurrentIndex(cafe());
+        QCOMPARE(FileName::toBytes(w->dir1Path()), raw);
+        QCOMPARE(texts(w->lvLocal()), QStringList{u"x.jpg"_s});
+        w->cmdExit()->click();
+        QTRY_VERIFY(!ftpWindow(f));
     }
 
     void profileConnectBrowseAndChooseAgain()

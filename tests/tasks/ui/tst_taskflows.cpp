@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QClipboard>
 #include <QDir>
@@ -12,11 +14,14 @@
 #include <QRegularExpression>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QTreeView>
 
 #include "albumpages.h"
 #include "albumpicker.h"
 #include "appfixture.h"
 #include "appstate.h"
+#include "bytenames.h"
+#include "filename.h"
 #include "frmchildmain.h"
 #include "frmdirlistbox.h"
 #include "frmmsgbox.h"
@@ -93,6 +98,34 @@ frmChildMain *openAlbum(AppFixture &f, const QStringList &names, bool categorise
     return f.onlyPage();
 }
 
+/// The row below parent in a folder list showing text, once the list has read the folder.
+QModelIndex childShowing(const QTreeView *list, const QModelIndex &parent, const QString &text)
+{
+    const QAbstractItemModel *model = list->model();
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex child = model->index(row, 0, parent);
+        if (child.data().toString() == text) {
+            return child;
+        }
+    }
+    return {};
+}
+
+/// A folder of the program home whose name is not UTF-8 ("Caf" + byte E9 + " Album") holding
+/// photos of the names given; its raw path.
+QByteArray makeCafeAlbum(const AppFixture &f, const QList<QByteArray> &photos)
+{
+    const QByteArray raw = FileName::toBytes(f.home.home()) + "/Caf\xe9 Album";
+    if (::mkdir(raw.constData(), 0755) != 0) {
+        return {};
+    }
+    int seed = 0;
+    for (const QByteArray &name : photos) {
+        ByteNames::write(raw + '/' + name, ByteNames::jpeg(QSize(64, 48), ++seed));
+    }
+    return raw;
+}
+
 /// Where a download stops: the question answered Cancel, the album choice cancelled, the
 /// deletion declined, or nowhere.
 enum class DownloadStop { Question, Album, Deletion, None };
@@ -108,6 +141,7 @@ private Q_SLOTS:
     void mediaArrivalDownload();
     void refusedAlbumNameIsAskedAgain();
     void mountedCardIsDownloaded();
+    void downloadIntoAFolderNamedByItsBytes();
     void mediaArrivalIgnoresFixedDrivesAndWaitsWhileBusy();
     void manualDownload_data();
     void manualDownload();
@@ -120,6 +154,7 @@ private Q_SLOTS:
     void wizardMovesTickedPhotos();
     void wizardNeverSaysMovedWhenNothingMoved_data();
     void wizardNeverSaysMovedWhenNothingMoved();
+    void wizardReachesAFolderNamedByItsBytes();
     void pasteThenName();
     void pasteWithoutAlbum();
 };
@@ -290,6 +325,44 @@ void TestTaskFlows::mountedCardIsDownloaded()
     QTRY_VERIFY(f.onlyPage());
     QCOMPARE(f.onlyPage()->model().count(), 2);
     QVERIFY(!f.state().MediaPromptActive);
+}
+
+void TestTaskFlows::downloadIntoAFolderNamedByItsBytes()
+{
+    AppFixture f;
+    const QString card = makeCard(f.home);
+    const QByteArray album = makeCafeAlbum(f, {"old.jpg"});
+    QVERIFY(!album.isEmpty());
+    const ByteNames::Sweeper sweeper(FileName::fromBytes(album));
+    f.scriptPrompt([](frmMsgBox &box) {
+        press(PromptControls::cmdOK(box));
+    });
+    f.scriptPicker([&](frmDirListBox &picker) {
+        // Chosen in the folder list, as the user clicks it below the program's folder.
+        const QModelIndex home = picker.dirMain()->currentIndex();
+        QModelIndex cafe;
+        QTRY_VERIFY((cafe = childShowing(picker.dirMain(), home, u"Caf\uFFFD Album"_s)).isValid());
+        picker.dirMain()->setCurrentIndex(cafe);
+        QCOMPARE(picker.lblFileCount()->text(), u"Contains 1 Images"_s);
+        press(picker.cmdOK());
+    });
+    f.scriptPrompt([](frmMsgBox &box) {
+        press(PromptControls::cmdCancel(box)); // keep the photos on the card
+    });
+
+    Q_EMIT f.app->tasksUi().mediaArrival().watcher().shellUpdated(MediaWatcher::kMediaInserted,
+                                                                  u"REMOVABLE usb"_s,
+                                                                  card);
+
+    // Into the folder of those very bytes, not into one of a look-alike name.
+    QCOMPARE(ByteNames::namesIn(FileName::fromBytes(album)).size(), 4);
+    QList<QByteArray> cafes = ByteNames::namesIn(f.home.home());
+    cafes.removeIf([](const QByteArray &name) {
+        return !name.startsWith("Caf");
+    });
+    QCOMPARE(cafes, QList<QByteArray>{"Caf\xe9 Album"});
+    QVERIFY(f.onlyPage());
+    QCOMPARE(f.onlyPage()->model().count(), 4);
 }
 
 void TestTaskFlows::mediaArrivalIgnoresFixedDrivesAndWaitsWhileBusy()
@@ -653,6 +726,31 @@ void TestTaskFlows::wizardNeverSaysMovedWhenNothingMoved()
     QCOMPARE(wizard->Tag, u"step3"_s);
     QCOMPARE(wizard->cmdNext()->text(), u"Move Photos"_s);
     QCOMPARE(f.state().SelectedPhotos.count(), 2);
+    press(wizard->cmdExit());
+}
+
+void TestTaskFlows::wizardReachesAFolderNamedByItsBytes()
+{
+    AppFixture f;
+    const QByteArray album = makeCafeAlbum(f, {"a.jpg", "b \xff.jpg"});
+    QVERIFY(!album.isEmpty());
+    const ByteNames::Sweeper sweeper(FileName::fromBytes(album));
+    QVERIFY(f.run(MainCommand::OrganizeWizard));
+    frmOrgWizard *wizard = orgWizardSlot(f.program()).loaded();
+    QVERIFY(wizard);
+
+    // Double-clicked in Dir1 below the program's folder, where the wizard starts.
+    const QModelIndex home = wizard->Dir1()->currentIndex();
+    QModelIndex cafe;
+    QTRY_VERIFY((cafe = childShowing(wizard->Dir1(), home, u"Caf\uFFFD Album"_s)).isValid());
+    Q_EMIT wizard->Dir1()->doubleClicked(cafe);
+    QCOMPARE(FileName::toBytes(wizard->dir1Path()), album);
+    QCOMPARE(wizard->lblFileCount()->text(), u"Folder Caf\uFFFD Album Contains 2 Images"_s);
+
+    press(wizard->cmdNext());
+    frmChildMain *page = f.onlyPage();
+    QVERIFY(page);
+    QCOMPARE(page->model().count(), 2);
     press(wizard->cmdExit());
 }
 
