@@ -1,7 +1,6 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -16,6 +15,7 @@
 #include "appstate.h"
 #include "catalogue.h"
 #include "catalogueserver.h"
+#include "foldertreemodel.h"
 #include "frmchildmain.h"
 #include "frmdirlistbox.h"
 #include "frmmsgbox.h"
@@ -203,7 +203,7 @@ void TestAppFlow::busyGuardRefusesASecondOpenAlbum()
         QVERIFY(LibraryFixture::photo(album + u"/photo%1.jpg"_s.arg(i), QSize(320, 240), {}, i));
     }
     f.scriptPicker([&](frmDirListBox &picker) {
-        auto *model = qobject_cast<QFileSystemModel *>(picker.dirMain()->model());
+        auto *model = qobject_cast<FolderTreeModel *>(picker.dirMain()->model());
         QVERIFY(model);
         picker.dirMain()->setCurrentIndex(model->index(album));
         press(picker.cmdOK());

@@ -1,5 +1,4 @@
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -13,6 +12,7 @@
 #include "appfixture.h"
 #include "appstate.h"
 #include "driventicker.h"
+#include "foldertreemodel.h"
 #include "frmchildmain.h"
 #include "frmdirlistbox.h"
 #include "frmmsgbox.h"
@@ -44,7 +44,7 @@ QString makeAlbum(AppFixture &f, const QString &name, int count)
 
 void chooseFolder(frmDirListBox &picker, const QString &folder)
 {
-    auto *model = qobject_cast<QFileSystemModel *>(picker.dirMain()->model());
+    auto *model = qobject_cast<FolderTreeModel *>(picker.dirMain()->model());
     picker.dirMain()->setCurrentIndex(model->index(folder));
 }
 

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QFileSystemModel>
 #include <QFrame>
 #include <QImageReader>
 #include <QLabel>
@@ -19,6 +18,7 @@
 #include "appstate.h"
 #include "driventicker.h"
 #include "exivtestdata.h"
+#include "foldertreemodel.h"
 #include "frmblank.h"
 #include "frmchildmain.h"
 #include "frmdirlistbox.h"
@@ -40,7 +40,7 @@ namespace {
 frmChildMain *openFolderPage(AppFixture &f, const QString &album)
 {
     f.scriptPicker([&](frmDirListBox &picker) {
-        auto *model = qobject_cast<QFileSystemModel *>(picker.dirMain()->model());
+        auto *model = qobject_cast<FolderTreeModel *>(picker.dirMain()->model());
         picker.dirMain()->setCurrentIndex(model->index(album));
         QTest::mouseClick(picker.cmdOK(), Qt::LeftButton);
     });

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,6 +11,7 @@
 #include "albumpages.h"
 #include "appfixture.h"
 #include "appstate.h"
+#include "foldertreemodel.h"
 #include "frmchildmain.h"
 #include "frmdirlistbox.h"
 #include "libraryfixture.h"
@@ -39,7 +39,7 @@ void TestAlbumFlow::openAlbumFromMainWindow()
         QVERIFY(LibraryFixture::photo(album + u"/photo%1.jpg"_s.arg(i), QSize(320, 240), {}, i));
     }
     f.scriptPicker([&](frmDirListBox &picker) {
-        auto *model = qobject_cast<QFileSystemModel *>(picker.dirMain()->model());
+        auto *model = qobject_cast<FolderTreeModel *>(picker.dirMain()->model());
         QVERIFY(model);
         picker.dirMain()->setCurrentIndex(model->index(album));
         QTest::mouseClick(picker.cmdOK(), Qt::LeftButton);
