@@ -1,5 +1,7 @@
 #include "albumsync.h"
 
+#include <optional>
+
 #include <QHash>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -8,6 +10,7 @@
 #include "filename.h"
 #include "joinpath.h"
 #include "listfiles.h"
+#include "safefile.h"
 
 namespace {
 
@@ -114,6 +117,41 @@ AlbumSyncOutcome syncRecordsWithFolder(Catalogue &catalogue,
     return outcome;
 }
 
+struct AlbumRecords
+{
+    std::unique_ptr<Catalogue> catalogue;
+    QList<CatalogueRecord> records;
+};
+
+/// The album's records, read for a sync, or nothing (logged) when the folder or the catalogue
+/// cannot be read. Our own temporary files that a crashed copy left in the folder go first.
+std::optional<AlbumRecords> readAlbumRecords(const LibraryContext &context,
+                                             const QString &albumPath)
+{
+    // An album on unmounted media or a folder that cannot be read lists no photos: its records
+    // must not be taken for records of vanished photos and deleted.
+    if (!FileName::isDir(albumPath)) {
+        context.log.error(kTag, Failures::pathNotFound());
+        return std::nullopt;
+    }
+    if (!FileName::isReadableDir(albumPath)) {
+        context.log.error(kTag, Failures::permissionDenied());
+        return std::nullopt;
+    }
+    removeStaleTemporaries(albumPath);
+    Result<std::unique_ptr<Catalogue>> opened = context.openCatalogue();
+    if (!opened) {
+        context.log.error(kTag, opened.failure());
+        return std::nullopt;
+    }
+    Result<QList<CatalogueRecord>> read = opened.value()->syncRecords(albumPath);
+    if (!read) {
+        context.log.error(kTag, read.failure());
+        return std::nullopt;
+    }
+    return AlbumRecords{std::move(opened.value()), std::move(read.value())};
+}
+
 } // namespace
 
 QString categorizeQuestionText()
@@ -128,28 +166,12 @@ bool DatabaseSyncAndRead(const LibraryContext &context,
                          const std::function<bool()> &askCategorize,
                          BuilderProgress *progress)
 {
-    // An album on unmounted media or a folder that cannot be read lists no photos: its records
-    // must not be taken for records of vanished photos and deleted.
-    if (!FileName::isDir(albumPath)) {
-        context.log.error(kTag, Failures::pathNotFound());
+    std::optional<AlbumRecords> album = readAlbumRecords(context, albumPath);
+    if (!album) {
         return false;
     }
-    if (!FileName::isReadableDir(albumPath)) {
-        context.log.error(kTag, Failures::permissionDenied());
-        return false;
-    }
-    Result<std::unique_ptr<Catalogue>> opened = context.openCatalogue();
-    if (!opened) {
-        context.log.error(kTag, opened.failure());
-        return false;
-    }
-    Catalogue &catalogue = *opened.value();
-    const Result<QList<CatalogueRecord>> read = catalogue.syncRecords(albumPath);
-    if (!read) {
-        context.log.error(kTag, read.failure());
-        return false;
-    }
-    const QList<CatalogueRecord> &records = read.value();
+    Catalogue &catalogue = *album->catalogue;
+    const QList<CatalogueRecord> &records = album->records;
 
     if (records.isEmpty()) {
         if (!askCategorize || !askCategorize()) {
@@ -174,30 +196,16 @@ AlbumSyncOutcome syncAlbumRecords(LibraryContext context, const QString &albumPa
 {
     context.processEvents = nullptr;
     AlbumSyncOutcome outcome;
-    if (!FileName::isDir(albumPath)) {
-        context.log.error(kTag, Failures::pathNotFound());
+    std::optional<AlbumRecords> album = readAlbumRecords(context, albumPath);
+    if (!album) {
         return outcome;
     }
-    if (!FileName::isReadableDir(albumPath)) {
-        context.log.error(kTag, Failures::permissionDenied());
-        return outcome;
-    }
-    Result<std::unique_ptr<Catalogue>> opened = context.openCatalogue();
-    if (!opened) {
-        context.log.error(kTag, opened.failure());
-        return outcome;
-    }
-    const Result<QList<CatalogueRecord>> read = opened.value()->syncRecords(albumPath);
-    if (!read) {
-        context.log.error(kTag, read.failure());
-        return outcome;
-    }
-    if (read.value().isEmpty()) {
+    if (album->records.isEmpty()) {
         // Moved away or deleted meanwhile by another feature: there is nothing to match.
         outcome.ok = true;
         return outcome;
     }
-    return syncRecordsWithFolder(*opened.value(), context, albumPath, read.value());
+    return syncRecordsWithFolder(*album->catalogue, context, albumPath, album->records);
 }
 
 AlbumSyncJob::AlbumSyncJob(const LibraryContext &context, const QString &albumPath, QObject *parent)

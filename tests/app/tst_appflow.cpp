@@ -203,9 +203,7 @@ void TestAppFlow::busyGuardRefusesASecondOpenAlbum()
         QVERIFY(LibraryFixture::photo(album + u"/photo%1.jpg"_s.arg(i), QSize(320, 240), {}, i));
     }
     f.scriptPicker([&](frmDirListBox &picker) {
-        auto *model = qobject_cast<FolderTreeModel *>(picker.dirMain()->model());
-        QVERIFY(model);
-        picker.dirMain()->setCurrentIndex(model->index(album));
+        QVERIFY(selectPickerFolder(picker, album));
         press(picker.cmdOK());
     });
     // Categorise: OK, and while the catalogue batch runs the user chooses Open Album again.

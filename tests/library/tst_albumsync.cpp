@@ -131,6 +131,24 @@ private Q_SLOTS:
         QCOMPARE(f.logText(), QString());
     }
 
+    void aCrashedCopysTemporaryFileGoes()
+    {
+        // A copy killed half way leaves our hidden temporary file; nobody holds it any more.
+        ENGINE_FIXTURE_OF(SyncFixture, f, CatalogueEngine::SQLite);
+        f.setUp();
+        const QString stale = f.album + u"/.glimmerbook-k3x9.part"_s;
+        const QString theirs = f.album + u"/.glimmerbook-notes.txt"_s;
+        for (const QString &path : {stale, theirs}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("half a photo");
+        }
+        QVERIFY(f.sync());
+        QVERIFY(!QFile::exists(stale));
+        QVERIFY(QFile::exists(theirs));
+        QCOMPARE(f.records(), f.before);
+    }
+
     void aNewPhotoGetsOneRecord_data() { addEngineRows(); }
     void aNewPhotoGetsOneRecord()
     {

@@ -42,16 +42,10 @@ QString makeAlbum(AppFixture &f, const QString &name, int count)
     return album;
 }
 
-void chooseFolder(frmDirListBox &picker, const QString &folder)
-{
-    auto *model = qobject_cast<FolderTreeModel *>(picker.dirMain()->model());
-    picker.dirMain()->setCurrentIndex(model->index(folder));
-}
-
 frmChildMain *openFolderPage(AppFixture &f, const QString &album)
 {
     f.scriptPicker([&](frmDirListBox &picker) {
-        chooseFolder(picker, album);
+        QVERIFY(selectPickerFolder(picker, album));
         QTest::mouseClick(picker.cmdOK(), Qt::LeftButton);
     });
     f.dialogs.onExec(ScriptedDialogs::click(u"cmdCancel"_s)); // categorise: NO
@@ -243,7 +237,7 @@ void TestPrintFlow::noWindowAsksForTheAlbum()
     f.scriptPicker([&](frmDirListBox &picker) {
         mode = picker.Tag;
         readOnly = picker.txtAlbum()->isReadOnly();
-        chooseFolder(picker, album);
+        QVERIFY(selectPickerFolder(picker, album));
         QTest::mouseClick(picker.cmdOK(), Qt::LeftButton);
     });
     const QString pdf = f.home.root() + u"/picked.pdf"_s;

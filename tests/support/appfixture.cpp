@@ -1,8 +1,10 @@
 #include "appfixture.h"
 
 #include <QCoreApplication>
+#include <QTreeView>
 
 #include "albumpages.h"
+#include "foldertreemodel.h"
 #include "frmdirlistbox.h"
 #include "frmmsgbox.h"
 #include "mdimain.h"
@@ -43,6 +45,17 @@ AppFixture::~AppFixture()
 bool AppFixture::run(MainCommand command)
 {
     return app->program().run(command);
+}
+
+bool selectPickerFolder(frmDirListBox &picker, const QString &folder)
+{
+    auto *model = qobject_cast<FolderTreeModel *>(picker.dirMain()->model());
+    const QModelIndex index = model ? model->index(folder) : QModelIndex();
+    if (!index.isValid()) {
+        return false;
+    }
+    picker.dirMain()->setCurrentIndex(index);
+    return true;
 }
 
 void AppFixture::scriptPicker(std::function<void(frmDirListBox &)> step)

@@ -17,6 +17,10 @@ class frmChildMain;
 class frmDirListBox;
 class frmMsgBox;
 
+/// Selects folder in the album picker's folder list, as a click does; false when it is not
+/// listed there.
+bool selectPickerFolder(frmDirListBox &picker, const QString &folder);
+
 /// The whole program as it runs, on a fresh program home, with scripted dialogs: the same
 /// Application that main.cpp builds (modules, commands, interfaces), its main window shown.
 /// Flow tests run commands by name (run()) and script every modal window in dialogs.

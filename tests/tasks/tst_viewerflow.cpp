@@ -40,8 +40,7 @@ namespace {
 frmChildMain *openFolderPage(AppFixture &f, const QString &album)
 {
     f.scriptPicker([&](frmDirListBox &picker) {
-        auto *model = qobject_cast<FolderTreeModel *>(picker.dirMain()->model());
-        picker.dirMain()->setCurrentIndex(model->index(album));
+        QVERIFY(selectPickerFolder(picker, album));
         QTest::mouseClick(picker.cmdOK(), Qt::LeftButton);
     });
     f.dialogs.onExec(ScriptedDialogs::click(u"cmdCancel"_s)); // categorise: NO

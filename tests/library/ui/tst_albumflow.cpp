@@ -39,9 +39,7 @@ void TestAlbumFlow::openAlbumFromMainWindow()
         QVERIFY(LibraryFixture::photo(album + u"/photo%1.jpg"_s.arg(i), QSize(320, 240), {}, i));
     }
     f.scriptPicker([&](frmDirListBox &picker) {
-        auto *model = qobject_cast<FolderTreeModel *>(picker.dirMain()->model());
-        QVERIFY(model);
-        picker.dirMain()->setCurrentIndex(model->index(album));
+        QVERIFY(selectPickerFolder(picker, album));
         QTest::mouseClick(picker.cmdOK(), Qt::LeftButton);
     });
     f.dialogs.onExec(ScriptedDialogs::click(u"cmdOK"_s)); // categorise: OK
