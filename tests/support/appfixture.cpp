@@ -1,6 +1,7 @@
 #include "appfixture.h"
 
 #include <QCoreApplication>
+#include <QTest>
 
 #include "albumpages.h"
 #include "frmdirlistbox.h"
@@ -42,7 +43,23 @@ AppFixture::~AppFixture()
 
 bool AppFixture::run(MainCommand command)
 {
+    const bool ran = start(command);
+    waitForJobs();
+    return ran;
+}
+
+bool AppFixture::start(MainCommand command)
+{
     return app->program().run(command);
+}
+
+bool AppFixture::waitForJobs(int timeoutMs)
+{
+    return QTest::qWaitFor(
+        [this] {
+            return !app->program().jobs().isRunning();
+        },
+        timeoutMs);
 }
 
 void AppFixture::scriptPicker(std::function<void(frmDirListBox &)> step)
