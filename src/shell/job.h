@@ -2,6 +2,8 @@
 
 #include <any>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -90,21 +92,36 @@ public:
 
 private:
     friend class JobRunner;
-    /// The state a job's worker and the window thread share.
+    /// One thing the worker hands to the window thread, in order.
+    struct Outgoing
+    {
+        enum class Kind { Progress, Question, Call, Ended } kind = Kind::Progress;
+        JobProgress progress;
+        JobQuestion question;
+        std::function<void()> call;
+    };
+    /// The state a job's worker and the window thread share. Everything the worker hands over
+    /// goes through this mutex (the window thread is only woken by a signal without data), so
+    /// each hand-over is ordered for the thread checker as it is for the program.
     struct Shared
     {
         std::atomic<bool> cancelled{false};
         std::mutex mutex;
-        /// The question waiting for an answer, at most one.
+        std::condition_variable answered;
+        std::deque<Outgoing> outbox;
+        /// The question waiting for an answer, at most one, and its answer once given.
         std::optional<QPromise<JobAnswer>> pending;
-        /// Fulfils the pending question with answer; false when none was waiting.
-        bool fulfil(const JobAnswer &answer);
+        std::optional<JobAnswer> answer;
+        /// Fulfils the pending question with given; false when none was waiting.
+        bool fulfil(const JobAnswer &given);
     };
 
     JobContext(JobRunner &runner, std::shared_ptr<Shared> shared)
         : m_runner(runner)
         , m_shared(std::move(shared))
     {}
+    /// Queues item for the window thread and wakes it.
+    void hand(Outgoing item);
 
     JobRunner &m_runner;
     std::shared_ptr<Shared> m_shared;

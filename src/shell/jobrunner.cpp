@@ -8,27 +8,37 @@ JobQuestions::~JobQuestions() = default;
 
 // --- JobContext: the worker's side --------------------------------------------------------------
 
-bool JobContext::Shared::fulfil(const JobAnswer &answer)
+bool JobContext::Shared::fulfil(const JobAnswer &given)
 {
-    const std::lock_guard lock(mutex);
-    if (!pending) {
-        return false;
+    {
+        const std::lock_guard lock(mutex);
+        if (!pending) {
+            return false;
+        }
+        pending->addResult(given);
+        pending->finish();
+        pending.reset();
+        answer = given;
     }
-    pending->addResult(answer);
-    pending->finish();
-    pending.reset();
+    answered.notify_all();
     return true;
+}
+
+void JobContext::hand(Outgoing item)
+{
+    {
+        const std::lock_guard lock(m_shared->mutex);
+        m_shared->outbox.push_back(std::move(item));
+    }
+    Q_EMIT m_runner.workWaiting(JobRunner::QPrivateSignal());
 }
 
 void JobContext::report(const JobProgress &progress)
 {
-    JobRunner *runner = &m_runner;
-    QMetaObject::invokeMethod(
-        runner,
-        [runner, shared = m_shared, progress] {
-            runner->deliverProgress(shared, progress);
-        },
-        Qt::QueuedConnection);
+    Outgoing item;
+    item.kind = Outgoing::Kind::Progress;
+    item.progress = progress;
+    hand(std::move(item));
 }
 
 QFuture<JobAnswer> JobContext::ask(const JobQuestion &question)
@@ -43,45 +53,48 @@ QFuture<JobAnswer> JobContext::ask(const JobQuestion &question)
         if (m_shared->cancelled.load() || m_shared->pending) {
             promise.addResult(JobAnswer::cancel());
             promise.finish();
+            m_shared->answer = JobAnswer::cancel();
             return future;
         }
         m_shared->pending.emplace(std::move(promise));
+        m_shared->answer.reset();
+        Outgoing item;
+        item.kind = Outgoing::Kind::Question;
+        item.question = question;
+        m_shared->outbox.push_back(std::move(item));
     }
-    JobRunner *runner = &m_runner;
-    QMetaObject::invokeMethod(
-        runner,
-        [runner, shared = m_shared, question] {
-            runner->showQuestion(shared, question);
-        },
-        Qt::QueuedConnection);
+    Q_EMIT m_runner.workWaiting(JobRunner::QPrivateSignal());
     return future;
 }
 
 JobAnswer JobContext::askAndWait(const JobQuestion &question)
 {
-    QFuture<JobAnswer> future = ask(question);
-    future.waitForFinished();
-    return future.resultCount() > 0 ? future.result() : JobAnswer::cancel();
+    (void)ask(question);
+    std::unique_lock lock(m_shared->mutex);
+    m_shared->answered.wait(lock, [this] {
+        return m_shared->answer.has_value();
+    });
+    const JobAnswer given = *m_shared->answer;
+    m_shared->answer.reset();
+    return given;
 }
 
 void JobContext::toWindow(std::function<void()> call)
 {
-    JobRunner *runner = &m_runner;
-    QMetaObject::invokeMethod(
-        runner,
-        [runner, shared = m_shared, call = std::move(call)] {
-            if (shared == runner->m_shared && call) {
-                call();
-            }
-        },
-        Qt::QueuedConnection);
+    Outgoing item;
+    item.kind = Outgoing::Kind::Call;
+    item.call = std::move(call);
+    hand(std::move(item));
 }
 
 // --- JobRunner: the window thread's side ---------------------------------------------------------
 
 JobRunner::JobRunner(QObject *parent)
     : QObject(parent)
-{}
+{
+    // The worker only wakes the window thread; what it hands over waits in the job's outbox.
+    connect(this, &JobRunner::workWaiting, this, &JobRunner::takeWork, Qt::QueuedConnection);
+}
 
 JobRunner::~JobRunner()
 {
@@ -102,8 +115,10 @@ bool JobRunner::start(Job job)
         if (body) {
             body(*context);
         }
+        JobContext::Outgoing ended;
+        ended.kind = JobContext::Outgoing::Kind::Ended;
+        context->hand(std::move(ended));
     });
-    connect(m_worker, &QThread::finished, this, &JobRunner::workerEnded);
     Q_EMIT busyChanged(true);
     m_worker->start();
     return true;
@@ -142,18 +157,48 @@ void JobRunner::stopWorker()
     m_worker->wait();
     delete m_worker;
     m_worker = nullptr;
+    if (m_shared) {
+        // The worker's last step was a hand-over under this lock: taking it once orders all it
+        // wrote before whatever the window thread reads next.
+        const std::lock_guard lock(m_shared->mutex);
+    }
 }
 
-void JobRunner::deliverProgress(const std::shared_ptr<JobContext::Shared> &shared,
-                                const JobProgress &progress)
+void JobRunner::takeWork()
 {
-    if (shared != m_shared) {
-        return;
+    // Taken one at a time: a step may open a nested event loop (a closing message), and the
+    // next wake-up takes what is left.
+    while (m_shared) {
+        const std::shared_ptr<JobContext::Shared> shared = m_shared;
+        JobContext::Outgoing item;
+        {
+            const std::lock_guard lock(shared->mutex);
+            if (shared->outbox.empty()) {
+                return;
+            }
+            item = std::move(shared->outbox.front());
+            shared->outbox.pop_front();
+        }
+        switch (item.kind) {
+        case JobContext::Outgoing::Kind::Progress:
+            if (m_job.progressed) {
+                m_job.progressed(item.progress);
+            }
+            Q_EMIT progressed(item.progress);
+            break;
+        case JobContext::Outgoing::Kind::Question:
+            showQuestion(shared, item.question);
+            break;
+        case JobContext::Outgoing::Kind::Call:
+            if (item.call) {
+                item.call();
+            }
+            break;
+        case JobContext::Outgoing::Kind::Ended:
+            workerEnded();
+            return;
+        }
     }
-    if (m_job.progressed) {
-        m_job.progressed(progress);
-    }
-    Q_EMIT progressed(progress);
 }
 
 void JobRunner::showQuestion(const std::shared_ptr<JobContext::Shared> &shared,
@@ -188,10 +233,12 @@ void JobRunner::workerEnded()
     // The finished step runs while the runner is still busy: its closing message belongs to the
     // job, and a card inserted meanwhile waits for it.
     const std::function<void(JobEnd)> finished = std::move(m_job.finished);
+    const QPointer<JobRunner> self(this);
     if (finished) {
         finished(end);
     }
-    if (m_shutDown) {
+    if (!self || m_shutDown) {
+        // The program went while the closing step showed its message.
         return;
     }
     m_running = false;

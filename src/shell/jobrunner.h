@@ -80,6 +80,8 @@ Q_SIGNALS:
     void progressed(const JobProgress &progress);
     /// A job's question is shown (asking true) or was answered or withdrawn.
     void askingChanged(bool asking);
+    /// The worker handed something over (emitted on the worker; taken on the window thread).
+    void workWaiting(QPrivateSignal);
 
 private:
     friend class JobContext;
@@ -90,9 +92,8 @@ private:
         std::function<void()> call;
     };
 
-    /// On the window thread: the job reported.
-    void deliverProgress(const std::shared_ptr<JobContext::Shared> &shared,
-                         const JobProgress &progress);
+    /// On the window thread: takes what the worker handed over, in order.
+    void takeWork();
     /// On the window thread: the job asks.
     void showQuestion(const std::shared_ptr<JobContext::Shared> &shared,
                       const JobQuestion &question);

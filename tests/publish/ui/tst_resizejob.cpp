@@ -152,7 +152,7 @@ void TestResizeJob::secondResizeRefusedWhileTheFirstRuns()
         press(PromptControls::cmdOK(box));
     });
     QVERIFY(f.start(MainCommand::Resize));
-    QTRY_VERIFY(progressBar(f));
+    QVERIFY(f.program().jobs().isRunning());
 
     // Refused with the busy notice, which waits for nobody: the first job counts on.
     QVERIFY(!f.start(MainCommand::Resize));
