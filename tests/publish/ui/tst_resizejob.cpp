@@ -16,6 +16,7 @@
 #include "frmmsgbox.h"
 #include "libraryfixture.h"
 #include "mdimain.h"
+#include "pagemodel.h"
 #include "press.h"
 #include "program.h"
 #include "promptcontrols.h"

@@ -105,7 +105,7 @@ void TestJobQuestions::questionInADialogOfItsOwn()
         } else if (action == u"cancel") {
             press(PromptControls::cmdCancel(box));
         } else {
-            box.reject();
+            static_cast<QDialog &>(box).reject();
         }
     }));
     JobQuestion question;
