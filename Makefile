@@ -42,7 +42,8 @@ test-sanitize: deps
 # the catalogue builder and the resizer, the FTP worker) built with ThreadSanitizer in their
 # own folder; any data race or lock-order report fails the test. The system's Qt is not built
 # with the checker: its atomics and futex locks are invisible to it, so what Qt's own code does
-# is not checked (ignore_noninstrumented_modules); all of ours is.
+# is not checked (ignore_noninstrumented_modules); all of ours is. Tests start helper processes
+# (the FTP server, unprivileged runs) after threads exist: die_after_fork=0 lets them.
 TSAN_DIR ?= build-tsan
 TSAN_FLAGS = -fsanitize=thread -fno-omit-frame-pointer
 TSAN_TESTS = tst_jobrunner tst_resizeimages tst_cataloguebuilder tst_ftpsession
@@ -51,7 +52,7 @@ test-tsan: deps
 		-DCMAKE_CXX_FLAGS="$(TSAN_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(TSAN_FLAGS)"
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TESTS)
 	cd $(TSAN_DIR) && QT_QPA_PLATFORM=offscreen \
-		TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1 \
+		TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:die_after_fork=0 \
 		ctest -R '^($(subst $(eval) ,|,$(TSAN_TESTS)))$$' --output-on-failure -j $(JOBS)
 
 # Fuzz targets (clang-14 + libFuzzer, their own build folder, listed in fuzz/CMakeLists.txt):

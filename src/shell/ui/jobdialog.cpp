@@ -63,7 +63,7 @@ void JobQuestionDialogs::answer(const JobAnswer &given)
 {
     const std::function<void(const JobAnswer &)> reply = std::move(m_reply);
     m_reply = nullptr;
-    close();
+    close(true);
     if (reply) {
         reply(given);
     }
@@ -72,10 +72,10 @@ void JobQuestionDialogs::answer(const JobAnswer &given)
 void JobQuestionDialogs::withdraw()
 {
     m_reply = nullptr;
-    close();
+    close(false);
 }
 
-void JobQuestionDialogs::close()
+void JobQuestionDialogs::close(bool fromItsOwnButton)
 {
     if (!m_box) {
         return;
@@ -83,7 +83,12 @@ void JobQuestionDialogs::close()
     frmMsgBox *box = m_box.data();
     m_box.clear();
     QObject::disconnect(box, nullptr, &m_context, nullptr);
-    // The buttons of some modes only hide the dialog; it is this question's alone, so it goes.
+    // The buttons of some modes only hide the dialog; it is this question's alone, so it goes:
+    // later when one of its own buttons is still running, else now (the program may be going).
     box->hide();
-    box->deleteLater();
+    if (fromItsOwnButton) {
+        box->deleteLater();
+    } else {
+        delete box;
+    }
 }

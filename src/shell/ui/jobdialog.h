@@ -28,7 +28,7 @@ public:
 
 private:
     void answer(const JobAnswer &answer);
-    void close();
+    void close(bool fromItsOwnButton);
 
     Program &m_program;
     /// The context of the dialog's connections: they end with this object.

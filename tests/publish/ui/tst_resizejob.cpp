@@ -96,21 +96,30 @@ void TestResizeJob::windowsCloseWhileCopiesAreMade()
         press(PromptControls::cmdOK(box));
     });
 
+    // The page or the main window closes as the progress window counts its first photo; the
+    // program goes while the job has just started.
+    bool closed = false;
+    QObject watch;
+    connect(&f.program().jobs(), &JobRunner::progressed, &watch, [&](const JobProgress &step) {
+        if (closed || step.value < 1 || closing == u"program") {
+            return;
+        }
+        closed = true;
+        QVERIFY(progressBar(f));
+        if (closing == u"page") {
+            // The page asks about its ticks; No closes it.
+            f.dialogs.answerMessageBox(QMessageBox::No);
+            QVERIFY(page->parentWidget()->close());
+        } else {
+            f.main().close();
+            QVERIFY(!f.main().isVisible());
+        }
+    });
     QVERIFY(f.start(MainCommand::Resize));
     QVERIFY(f.program().isBusy());
-    // The copies are being made: the progress window counts.
-    QTRY_VERIFY(progressBar(f) && progressBar(f)->value() >= 1);
-
-    if (closing == u"page") {
-        // The page asks about its ticks; No closes it.
-        f.dialogs.answerMessageBox(QMessageBox::No);
-        QVERIFY(page->parentWidget()->close());
-        QTRY_VERIFY(f.pages().isEmpty());
-    } else if (closing == u"main") {
-        f.main().close();
-        QVERIFY(!f.main().isVisible());
-    } else {
+    if (closing == u"program") {
         f.app.reset();
+        closed = true;
     }
 
     QStringList expected;
@@ -119,6 +128,8 @@ void TestResizeJob::windowsCloseWhileCopiesAreMade()
     }
     if (closing != u"program") {
         QVERIFY(f.waitForJobs());
+        QVERIFY(closed);
+        QVERIFY(f.pages().isEmpty());
         QVERIFY(!f.program().isBusy());
         // The work went on to the end: its closing message, and nothing left ticked.
         QCOMPARE(closingText,

@@ -187,11 +187,14 @@ void TestJobQuestions::ownerClosingAnswersCancel()
     auto answer = std::make_shared<JobAnswer>();
     answer->ok = true;
     auto ended = std::make_shared<bool>(false);
+    if (programGoes) {
+        // Without a main window the question has no owner: only the program's end closes it.
+        f.main.reset();
+    }
     QVERIFY(f.program->startJob(askingJob(question, answer, ended)));
     QTRY_VERIFY(f.program->jobs().isAsking());
 
     if (programGoes) {
-        f.main.reset();
         f.program.reset();
         // The worker was woken and waited for; its finished step never runs.
         QVERIFY(answer->cancelled);
