@@ -54,6 +54,9 @@ void JobQuestionDialogs::show(const JobQuestion &question,
         answer(JobAnswer());
     });
     QObject::connect(box, &QObject::destroyed, &m_context, [this] {
+        // Emitted while the dialog is being destroyed (its owner went): it is no longer ours
+        // to hide or delete.
+        m_box.clear();
         answer(JobAnswer());
     });
     m_program.dialogs().open(*box);
