@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test test-sanitize fuzz bench format clean package
+.PHONY: all deps configure build run test test-sanitize test-tsan fuzz bench format clean package
 
 all: build
 
@@ -22,18 +22,38 @@ run: build
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-# The logic tests built with AddressSanitizer and UndefinedBehaviorSanitizer in their own
-# folder; any sanitizer report fails the test that caused it.
+# Every test (logic and windows) built with AddressSanitizer and UndefinedBehaviorSanitizer in
+# their own folder; any sanitizer report fails the test that caused it. Leaks inside the system's
+# own libraries (fontconfig, the X and GL stacks of the offscreen platform) are suppressed in
+# scripts/lsan.supp; our own are not.
 SANITIZE_DIR ?= build-sanitize
 SANITIZE_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 test-sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE_FLAGS)"
-	cmake --build $(SANITIZE_DIR) -j $(JOBS) --target glim_unit_tests
+	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && QT_QPA_PLATFORM=offscreen \
 		ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=0 \
+		LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
 		UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-		ctest -L unit --output-on-failure -j $(JOBS)
+		ctest -L 'unit|widget' --output-on-failure -j $(JOBS)
+
+# The tests whose code runs on more than one thread (the job runner, the ordered pool behind
+# the catalogue builder and the resizer, the FTP worker) built with ThreadSanitizer in their
+# own folder; any data race or lock-order report fails the test. The system's Qt is not built
+# with the checker: its atomics and futex locks are invisible to it, so what Qt's own code does
+# is not checked (ignore_noninstrumented_modules); all of ours is. Tests start helper processes
+# (the FTP server, unprivileged runs) after threads exist: die_after_fork=0 lets them.
+TSAN_DIR ?= build-tsan
+TSAN_FLAGS = -fsanitize=thread -fno-omit-frame-pointer
+TSAN_TESTS = tst_jobrunner tst_resizeimages tst_cataloguebuilder tst_ftpsession
+test-tsan: deps
+	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCMAKE_CXX_FLAGS="$(TSAN_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(TSAN_FLAGS)"
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TESTS)
+	cd $(TSAN_DIR) && QT_QPA_PLATFORM=offscreen \
+		TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:die_after_fork=0 \
+		ctest -R '^($(subst $(eval) ,|,$(TSAN_TESTS)))$$' --output-on-failure -j $(JOBS)
 
 # Fuzz targets (clang-14 + libFuzzer, their own build folder, listed in fuzz/CMakeLists.txt):
 # builds them, makes the seed corpora and runs each for FUZZ_SECONDS (FUZZ_TARGETS, when set,

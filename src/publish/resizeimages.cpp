@@ -119,6 +119,10 @@ ResizeOutcome runResize(const ResizeContext &context,
         return resizePhoto(photos.at(i), targets);
     };
     const std::function<bool(int, Resized &)> deliver = [&](int i, Resized &resized) {
+        if (context.stopRequested && context.stopRequested()) {
+            outcome.cancelled = true;
+            return false;
+        }
         if (email && progress.advanced) {
             progress.advanced(i + 1);
         }
@@ -146,6 +150,9 @@ ResizeOutcome runResize(const ResizeContext &context,
 
     if (email && progress.finished) {
         progress.finished();
+    }
+    if (outcome.cancelled) {
+        return outcome;
     }
     // The small web pass leaves the ticks for the large pass that follows it.
     if (mode == ResizeMode::WebSmall) {

@@ -79,7 +79,8 @@ QString webClosing(const QString &folder, const QString &webPagePath);
 QString resizeSaveOptions(const QString &folder);
 
 /// How the resizer reports progress to its window. Only the e-mail mode shows progress; in the
-/// web modes none of these is called.
+/// web modes none of these is called. Each is called on the thread that runs the resizer (a
+/// job's worker): a window is reached through a queued call, never directly.
 struct ResizeProgress
 {
     /// Shows the progress window with message text and a bar from 0 to maximum, kept on top.
@@ -98,13 +99,20 @@ struct ResizeContext
     QString applicationFolder;
     /// Threads that decode and scale; 0 does all the work on the calling thread.
     int workers = 1;
-    /// Lets the user's window messages run between photos.
+    /// Lets the user's window messages run between photos (the web page that still runs in its
+    /// window's handler); empty in a job, which runs on a worker.
     std::function<void()> processEvents;
+    /// Whether to stop: asked before each photo's copies are saved. A stopped run saves no
+    /// further copy (each copy is written whole or not at all) and its outcome is cancelled.
+    std::function<bool()> stopRequested;
 };
 
 /// What a run did, and what the window does with it afterwards.
 struct ResizeOutcome
 {
+    /// The run was stopped before every photo was done (stopRequested): nothing is cleared, no
+    /// closing message; written lists the copies made before the stop.
+    bool cancelled = false;
     /// No photo was ticked: the window shows notice (ResizeText::noPhotosNotice()) and nothing
     /// else happens.
     bool noPhotos = false;

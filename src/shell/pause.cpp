@@ -1,6 +1,5 @@
 #include "pause.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -50,16 +49,16 @@ void Pauses::pause(int intervalMs)
         m_log.ftpError(u"tmrPrint_Timer", Failures::invalidProcedureCall());
         return;
     }
-    // This pause's own flag: another pause waiting further up the stack has its own.
-    bool elapsed = false;
+    // This pause's own loop, quit by its own clock alone: another pause waiting further up the
+    // stack has its own loop and clock. A loop quit while a newer one runs returns as soon as
+    // the newer one has returned.
+    QEventLoop loop;
     Ticker *raw = ticker.get();
-    ticker->start(intervalMs, [&elapsed, raw] {
-        elapsed = true;
+    ticker->start(intervalMs, [&loop, raw] {
         raw->stop();
+        loop.quit();
     });
     ++m_waiting;
-    while (!elapsed) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
+    loop.exec();
     --m_waiting;
 }

@@ -25,10 +25,11 @@ using TickerFactory = std::function<std::unique_ptr<Ticker>()>;
 /// A ticker on a Qt timer (the real clock).
 std::unique_ptr<Ticker> makeTimerTicker();
 
-/// The program's one pause mechanism: waits one interval while serving the event loop, so the
-/// windows stay live. Each pause has its own timer and its own elapsed flag, so a pause started
-/// while another one waits (a note saved during an album print's pause) ends on its own time
-/// and never ends the other one early.
+/// The program's one pause mechanism: waits one interval in an event loop of its own that its
+/// timer ends (nothing polls), so the windows stay live. Each pause has its own timer and its
+/// own loop, so a pause started while another one waits (a note saved during an album print's
+/// pause) ends on its own time and never ends the other one early. A pause on a job's worker
+/// thread waits there, on a timer of that thread.
 class Pauses
 {
 public:

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QTreeView>
+#include <QTest>
 
 #include "albumpages.h"
 #include "foldertreemodel.h"
@@ -44,6 +45,13 @@ AppFixture::~AppFixture()
 
 bool AppFixture::run(MainCommand command)
 {
+    const bool ran = start(command);
+    waitForJobs();
+    return ran;
+}
+
+bool AppFixture::start(MainCommand command)
+{
     return app->program().run(command);
 }
 
@@ -56,6 +64,15 @@ bool selectPickerFolder(frmDirListBox &picker, const QString &folder)
     }
     picker.dirMain()->setCurrentIndex(index);
     return true;
+}
+
+bool AppFixture::waitForJobs(int timeoutMs)
+{
+    return QTest::qWaitFor(
+        [this] {
+            return !app->program().jobs().isRunning();
+        },
+        timeoutMs);
 }
 
 void AppFixture::scriptPicker(std::function<void(frmDirListBox &)> step)

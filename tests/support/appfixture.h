@@ -9,8 +9,8 @@
 #include <QPair>
 
 #include "application.h"
+#include "asyncdialogs.h"
 #include "commandtable.h"
-#include "scripteddialogs.h"
 #include "testhome.h"
 
 class frmChildMain;
@@ -23,14 +23,20 @@ bool selectPickerFolder(frmDirListBox &picker, const QString &folder);
 
 /// The whole program as it runs, on a fresh program home, with scripted dialogs: the same
 /// Application that main.cpp builds (modules, commands, interfaces), its main window shown.
-/// Flow tests run commands by name (run()) and script every modal window in dialogs.
+/// Flow tests run commands by name (run()) and script every modal window in dialogs; a job's
+/// questions (opened with open()) take the same scripts, answered from the event loop.
 struct AppFixture
 {
     AppFixture();
     ~AppFixture();
 
-    /// Runs a main window command by name, as its button or menu item does.
+    /// Runs a main window command by name, as its button or menu item does, and waits for the
+    /// job it started (if any) to end, its closing step included.
     bool run(MainCommand command);
+    /// Runs a main window command by name and returns at once, its job (if any) still running.
+    bool start(MainCommand command);
+    /// Lets the event loop run until no job runs; false when one still ran after timeoutMs.
+    bool waitForJobs(int timeoutMs = 60000);
 
     /// The next modal album picker runs step, then closes as a modal loop would.
     void scriptPicker(std::function<void(frmDirListBox &)> step);
@@ -55,6 +61,6 @@ struct AppFixture
         QList<QPair<QByteArray, std::optional<QByteArray>>> values;
     } savedEnvironment;
     TestHome home;
-    ScriptedDialogs dialogs;
+    AsyncDialogs dialogs;
     std::unique_ptr<Application> app;
 };

@@ -95,14 +95,40 @@ QList<ScriptedDialogs::Shown> ScriptedDialogs::shownOfKind(const QString &kind) 
     return found;
 }
 
+ScriptedDialogs::ExecHandler ScriptedDialogs::takeExecHandler(QDialog &dialog, const QString &kind)
+{
+    Shown s = snapshot(dialog);
+    s.kind = kind;
+    shown.append(s);
+    return m_execHandlers.isEmpty() ? ExecHandler() : m_execHandlers.dequeue();
+}
+
 int ScriptedDialogs::exec(QDialog &dialog)
 {
-    shown.append(snapshot(dialog));
-    if (m_execHandlers.isEmpty()) {
-        return QDialog::Rejected;
-    }
-    const ExecHandler handler = m_execHandlers.dequeue();
-    return handler(dialog);
+    const ExecHandler handler = takeExecHandler(dialog, QStringLiteral("exec"));
+    return handler ? handler(dialog) : int(QDialog::Rejected);
+}
+
+void ScriptedDialogs::open(QDialog &dialog)
+{
+    Shown s = snapshot(dialog);
+    s.kind = QStringLiteral("open");
+    shown.append(s);
+    dialog.show();
+}
+
+void ScriptedDialogs::showMessage(QWidget *,
+                                  QMessageBox::Icon icon,
+                                  const QString &title,
+                                  const QString &text)
+{
+    Shown s;
+    s.kind = QStringLiteral("messageBox");
+    s.icon = icon;
+    s.title = title;
+    s.text = text;
+    s.buttons = QMessageBox::Ok;
+    shown.append(s);
 }
 
 QMessageBox::StandardButton ScriptedDialogs::messageBox(QWidget *,

@@ -26,7 +26,7 @@ public:
     /// One window or dialog as it was when it was shown.
     struct Shown
     {
-        /// "exec", "messageBox", "openFileName", "color", "pageSetup", "print",
+        /// "exec", "open", "messageBox", "openFileName", "color", "pageSetup", "print",
         /// "saveFileName" or "openUrl".
         QString kind;
         /// exec: the window's object name ("frmMsgBox", "frmSplash", ...).
@@ -103,6 +103,14 @@ public:
     qsizetype pendingExecHandlers() const { return m_execHandlers.size(); }
 
     int exec(QDialog &dialog) override;
+    /// Records the window (kind "open") and leaves it open: nobody answers it here (AsyncDialogs
+    /// does, from the event loop).
+    void open(QDialog &dialog) override;
+    /// Records the message as a "messageBox" that needs no answer.
+    void showMessage(QWidget *parent,
+                     QMessageBox::Icon icon,
+                     const QString &title,
+                     const QString &text) override;
     QMessageBox::StandardButton messageBox(QWidget *parent,
                                            QMessageBox::Icon icon,
                                            const QString &title,
@@ -123,6 +131,10 @@ public:
                          const QString &filter) override;
     /// Records the address; no browser starts. Returns true.
     bool openUrl(const QUrl &url) override;
+
+protected:
+    /// Records dialog as shown (kind "exec") and hands back its scripted handler, if any.
+    ExecHandler takeExecHandler(QDialog &dialog, const QString &kind);
 
 private:
     struct ColourAnswer

@@ -1,5 +1,6 @@
 #include "resizecommand.h"
 
+#include <memory>
 #include <optional>
 
 #include <QClipboard>
@@ -9,6 +10,7 @@
 #include "appstate.h"
 #include "frmchildmain.h"
 #include "frmmsgbox.h"
+#include "job.h"
 #include "librarycontext.h"
 #include "pagemodel.h"
 #include "program.h"
@@ -56,30 +58,49 @@ QList<ResizePhoto> tickedPhotos(const Program &program, const frmChildMain *page
 
 void runResizeCommand(Program &program)
 {
-    const BusyToken busy = program.busy();
     const QPointer<frmChildMain> page = activeAlbumPage(program);
+    // The job gets values only: the photos as they are ticked now, the folders, the log. The
+    // page and the windows may close while it works.
+    ResizeContext context = resizeContext(program);
+    context.processEvents = nullptr;
+    const QList<ResizePhoto> photos = tickedPhotos(program, page);
+    const auto outcome = std::make_shared<ResizeOutcome>();
+    // The progress window, on the window thread only.
+    const auto window = std::make_shared<std::optional<PromptProgress>>();
 
-    std::optional<PromptProgress> window;
-    ResizeProgress progress;
-    progress.started = [&window, &program](const QString &text, int maximum) {
-        window.emplace(program, text, maximum);
+    Job job;
+    job.name = QStringLiteral("Resize");
+    job.body = [context, photos, outcome](JobContext &work) mutable {
+        context.stopRequested = [&work] {
+            return work.isCancelled();
+        };
+        ResizeProgress progress;
+        progress.started = [&work](const QString &text, int maximum) {
+            work.report({text, QString(), 0, maximum});
+        };
+        progress.advanced = [&work](int value) {
+            work.report({QString(), QString(), value, -1});
+        };
+        *outcome =
+            ResizeEmailImages(context, ResizeMode::Email, QString(), photos, QString(), progress);
     };
-    progress.advanced = [&window](int value) {
-        if (window) {
-            window->setValue(value);
+    job.progressed = [&program, window](const JobProgress &step) {
+        if (step.maximum >= 0) {
+            window->emplace(program, step.text, step.maximum);
+        } else if (step.value >= 0 && *window) {
+            (*window)->setValue(step.value);
         }
     };
-    progress.finished = [&window, &program] {
-        SetWindowTopmost(program.msgBox.loaded(), false);
-        window.reset();
+    job.finished = [&program, page, window, outcome](JobEnd end) {
+        if (*window) {
+            SetWindowTopmost(program.msgBox.loaded(), false);
+            window->reset();
+        }
+        if (end == JobEnd::Completed && !outcome->cancelled) {
+            finishResize(program, page, *outcome);
+        }
     };
-    const ResizeOutcome outcome = ResizeEmailImages(resizeContext(program),
-                                                    ResizeMode::Email,
-                                                    QString(),
-                                                    tickedPhotos(program, page),
-                                                    QString(),
-                                                    progress);
-    finishResize(program, page, outcome);
+    program.startJob(std::move(job));
 }
 
 void finishResize(Program &program,
@@ -96,7 +117,7 @@ void finishResize(Program &program,
             untickResizedCells(outcome, selection, state.SelectedPhotos);
         });
     }
-    emptyResizedSelection(outcome, state.SelectedPhotos, letPendingMessagesRun);
+    emptyResizedSelection(outcome, state.SelectedPhotos);
     if (outcome.clearSelection) {
         state.notifySelectionChanged();
     }

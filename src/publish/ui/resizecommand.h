@@ -15,8 +15,11 @@ ResizeContext resizeContext(const Program &program);
 /// page may be null (the entries' own paths are used).
 QList<ResizePhoto> tickedPhotos(const Program &program, const frmChildMain *page);
 
-/// The Resize command: e-mail copies of the photos ticked on the active album page, with the
-/// progress window while they are made; then finishResize().
+/// The Resize command: e-mail copies of the photos ticked on the active album page, made by a
+/// job on the program's runner (returns once it started, or after the busy notice), with the
+/// progress window while they are made; when the job ends, finishResize(). Closing the page or
+/// the main window meanwhile only stops showing it: the copies are completed (or, when the
+/// program shuts down, each is written whole or not at all).
 void runResizeCommand(Program &program);
 
 /// What the windows do with a resizer's outcome: the notice when nothing was ticked; otherwise

@@ -6,12 +6,29 @@
 #include <QFileDialog>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
+#include <QTimer>
 
 Dialogs::~Dialogs() = default;
 
 int Dialogs::exec(QDialog &dialog)
 {
     return dialog.exec();
+}
+
+void Dialogs::open(QDialog &dialog)
+{
+    dialog.open();
+}
+
+void Dialogs::showMessage(QWidget *parent,
+                          QMessageBox::Icon icon,
+                          const QString &title,
+                          const QString &text)
+{
+    auto *box = new QMessageBox(icon, title, text, QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
 }
 
 QMessageBox::StandardButton Dialogs::messageBox(QWidget *parent,
@@ -86,6 +103,14 @@ int UnattendedDialogs::exec(QDialog &dialog)
     dialog.reject();
     return QDialog::Rejected;
 }
+
+void UnattendedDialogs::open(QDialog &dialog)
+{
+    QTimer::singleShot(0, &dialog, &QDialog::reject);
+}
+
+void UnattendedDialogs::showMessage(QWidget *, QMessageBox::Icon, const QString &, const QString &)
+{}
 
 QMessageBox::StandardButton UnattendedDialogs::messageBox(QWidget *,
                                                           QMessageBox::Icon,

@@ -19,6 +19,13 @@ public:
 
     /// Shows the window modally and returns when it is hidden or closed (QDialog::exec).
     virtual int exec(QDialog &dialog);
+    /// Shows the window window-modally and returns at once (QDialog::open): a job's question,
+    /// answered through the window's own signals while the event loop runs.
+    virtual void open(QDialog &dialog);
+    /// A system message box that does not wait for its OK (the busy notice): shown, and
+    /// destroyed when it is closed.
+    virtual void
+    showMessage(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text);
     /// A system message box; returns the button pressed.
     virtual QMessageBox::StandardButton
     messageBox(QWidget *parent,
@@ -56,6 +63,13 @@ class UnattendedDialogs : public Dialogs
 {
 public:
     int exec(QDialog &dialog) override;
+    /// Rejects the window from the event loop, as exec() rejects it at once.
+    void open(QDialog &dialog) override;
+    /// Shows nothing.
+    void showMessage(QWidget *parent,
+                     QMessageBox::Icon icon,
+                     const QString &title,
+                     const QString &text) override;
     QMessageBox::StandardButton messageBox(QWidget *parent,
                                            QMessageBox::Icon icon,
                                            const QString &title,

@@ -9,13 +9,17 @@
 #include "frmmsgbox.h"
 #include "frmsplash.h"
 #include "frmtips.h"
+#include "jobdialog.h"
 
 Program::Program(AppState &state, Dialogs &dialogs, QObject *parent)
     : QObject(parent)
     , m_state(state)
     , m_dialogs(dialogs)
     , m_pauses({}, state.log)
+    , m_jobQuestions(std::make_unique<JobQuestionDialogs>(*this))
 {
+    m_jobs.setQuestions(m_jobQuestions.get());
+    connect(&m_jobs, &JobRunner::busyRefused, this, &Program::showBusyNotice);
     holdInSlot<frmMsgBox>(msgBox, [this](QWidget *parent) {
         return new frmMsgBox(*this, parent);
     });
@@ -34,6 +38,9 @@ Program::Program(AppState &state, Dialogs &dialogs, QObject *parent)
 
 Program::~Program()
 {
+    // The running job goes first: it is cancelled and waited for before anything it may have
+    // been handed values of goes.
+    m_jobs.shutDown();
     // Features' parts go newest first, while the program and the parts made before them still
     // stand; each leaves the look-up before it goes.
     while (!m_partOrder.empty()) {
@@ -98,14 +105,23 @@ bool Program::refuseWhenBusy()
     if (!isBusy()) {
         return false;
     }
-    // A message box, not the prompt dialog: that may be the running work's progress window.
-    m_dialogs.messageBox(mainWidget(),
-                         QMessageBox::Information,
-                         QStringLiteral("Glimmerbook"),
-                         busyNotice(),
-                         QMessageBox::Ok,
-                         QMessageBox::Ok);
+    showBusyNotice();
     return true;
+}
+
+bool Program::startJob(Job job)
+{
+    return m_jobs.start(std::move(job));
+}
+
+void Program::showBusyNotice()
+{
+    // A message box, not the prompt dialog (that may be the running work's progress window),
+    // and one that does not wait: the running job goes on while it is shown.
+    m_dialogs.showMessage(mainWidget(),
+                          QMessageBox::Information,
+                          QStringLiteral("Glimmerbook"),
+                          busyNotice());
 }
 
 QString Program::busyNotice()
@@ -115,14 +131,12 @@ QString Program::busyNotice()
 
 void Program::holdBusy()
 {
-    ++m_busyCount;
+    m_jobs.holdBusy();
 }
 
 void Program::releaseBusy()
 {
-    if (m_busyCount > 0) {
-        --m_busyCount;
-    }
+    m_jobs.releaseBusy();
 }
 
 BusyToken::BusyToken(Program &program)

@@ -18,6 +18,7 @@
 #include "albumpageview.h"
 #include "commandtable.h"
 #include "featureseams.h"
+#include "jobrunner.h"
 #include "mainwindowview.h"
 #include "pause.h"
 #include "windowslot.h"
@@ -30,10 +31,12 @@ class frmBrowser;
 class frmMsgBox;
 class frmSplash;
 class frmTips;
+class JobQuestionDialogs;
 class Program;
 
-/// Held by a long operation (a catalogue batch, a download, a move, resizing, printing, a
-/// transfer) for as long as it runs; see Program::busy().
+/// Held by long work that still runs in a window's handler (a catalogue batch, a download, a
+/// move, printing, a transfer) for as long as it runs; see Program::busy(). It holds the job
+/// runner busy, so a token and a running job exclude each other.
 class BusyToken
 {
 public:
@@ -81,6 +84,15 @@ public:
     /// the intervals it was asked for.
     Pauses &pauses() { return m_pauses; }
 
+    /// The program's one job runner: long work runs there, one job at a time; its questions
+    /// are shown in dialogs of their own. Stopped (the running job cancelled and waited for)
+    /// when the program goes.
+    JobRunner &jobs() { return m_jobs; }
+    const JobRunner &jobs() const { return m_jobs; }
+    /// Starts job on the runner; when another long operation runs, the busy notice is shown
+    /// (without waiting for its OK) and false is returned.
+    bool startJob(Job job);
+
     /// The prompt dialog.
     WindowSlot<frmMsgBox> msgBox;
     /// The tip of the day window (its Close and Open handlers only hide it; start-up unloads it).
@@ -108,13 +120,14 @@ public:
 
     // --- One long operation at a time ----------------------------------------------------------
 
-    /// A token held for the length of a long operation; while any is held, isBusy() is true
-    /// and commands that start long work are refused with a notice.
+    /// A token held for the length of a long operation that runs in a handler; while any is
+    /// held, or a job runs, isBusy() is true and commands that start long work are refused with
+    /// a notice.
     [[nodiscard]] BusyToken busy() { return BusyToken(*this); }
-    bool isBusy() const { return m_busyCount > 0; }
-    /// When busy, tells the user so in a short message box (not the prompt dialog, which may be
-    /// the running work's progress window) and returns true (the caller then does
-    /// nothing); else returns false.
+    bool isBusy() const { return m_jobs.isBusy(); }
+    /// When busy, tells the user so in a short message box that does not wait for its OK (not
+    /// the prompt dialog, which may be the running work's progress window) and returns true
+    /// (the caller then does nothing); else returns false. The running work goes on.
     bool refuseWhenBusy();
     /// The text of that message box.
     static QString busyNotice();
@@ -190,6 +203,7 @@ private:
 
     void holdBusy();
     void releaseBusy();
+    void showBusyNotice();
 
     AppState &m_state;
     Dialogs &m_dialogs;
@@ -200,7 +214,9 @@ private:
     Pauses m_pauses;
     QList<Tracked> m_windows;
     QHash<MainCommand, Offer> m_offers;
-    int m_busyCount = 0;
+    /// Declared before the runner, which withdraws an open question when it stops.
+    std::unique_ptr<JobQuestionDialogs> m_jobQuestions;
+    JobRunner m_jobs;
     /// The parts by type, for look-up; m_partOrder owns them, oldest first.
     std::map<std::type_index, void *> m_parts;
     std::vector<std::pair<std::type_index, std::shared_ptr<void>>> m_partOrder;

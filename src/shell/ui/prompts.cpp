@@ -24,15 +24,20 @@ void applyLook(frmMsgBox &box, const PromptSpec &spec)
 frmMsgBox &prepare(Program &program, const PromptSpec &spec)
 {
     frmMsgBox &box = program.msgBox.load();
+    describePrompt(box, spec);
+    return box;
+}
+
+} // namespace
+
+void describePrompt(frmMsgBox &box, const PromptSpec &spec)
+{
     if (!spec.keepMode) {
         box.Tag = spec.mode;
     }
     box.cmdCancelTag = spec.cancelTag;
     applyLook(box, spec);
-    return box;
 }
-
-} // namespace
 
 PromptAnswer askPrompt(Program &program, const PromptSpec &spec)
 {

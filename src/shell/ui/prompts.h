@@ -41,6 +41,10 @@ struct PromptSpec
     bool cancelMarksStop = false;
 };
 
+/// Makes box show what spec describes: its mode word (unless keepMode), cmdCancelTag and look.
+/// For a dialog of its own (a job's question); the prompt functions below use the program's.
+void describePrompt(frmMsgBox &box, const PromptSpec &spec);
+
 /// Shows spec modally over the main window and returns the answer. The dialog only recorded
 /// it; the caller acts.
 PromptAnswer askPrompt(Program &program, const PromptSpec &spec);

@@ -162,9 +162,9 @@ void TestPublishFlow::emailCopiesOfTickedPhotos()
     QString progressText;
     int progressMaximum = 0;
     bool progressOnTop = false;
-    QTimer watch;
-    watch.setInterval(0);
-    connect(&watch, &QTimer::timeout, &watch, [&] {
+    // Looked at as each step of the job's progress is shown.
+    QObject watch;
+    connect(&f.program().jobs(), &JobRunner::progressed, &watch, [&] {
         if (frmMsgBox *box = f.program().msgBox.loaded();
             box && PromptControls::pgBar(*box)->isVisible()) {
             progressText = box->helpText();
@@ -172,12 +172,10 @@ void TestPublishFlow::emailCopiesOfTickedPhotos()
             progressOnTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
         }
     });
-    watch.start();
     Closing closing;
     scriptClosing(f, closing, false);
 
     QVERIFY(f.run(MainCommand::Resize));
-    watch.stop();
 
     QCOMPARE(progressText, u"\nResizing Copies of Photos to Optimal Email Size......"_s);
     QCOMPARE(progressMaximum, 3);

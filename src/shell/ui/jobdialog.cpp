@@ -1,0 +1,97 @@
+#include "jobdialog.h"
+
+#include "dialogs.h"
+#include "frmmsgbox.h"
+#include "program.h"
+#include "prompts.h"
+
+namespace {
+
+PromptSpec specOf(const JobQuestion &question)
+{
+    if (const auto *look = std::any_cast<PromptSpec>(&question.look)) {
+        return *look;
+    }
+    PromptSpec spec;
+    spec.mode = question.mode;
+    spec.text = question.text;
+    spec.cancelCaption = question.cancelCaption;
+    spec.entryShown = question.entryShown;
+    spec.entryLabel = question.entryLabel;
+    spec.entryText = question.entryText;
+    return spec;
+}
+
+} // namespace
+
+JobQuestionDialogs::JobQuestionDialogs(Program &program)
+    : m_program(program)
+{}
+
+JobQuestionDialogs::~JobQuestionDialogs()
+{
+    withdraw();
+}
+
+void JobQuestionDialogs::show(const JobQuestion &question,
+                              std::function<void(const JobAnswer &)> reply)
+{
+    // One question at a time: a job waits for each answer before it asks again.
+    withdraw();
+    m_reply = std::move(reply);
+    auto *box = new frmMsgBox(m_program, m_program.mainWidget());
+    m_box = box;
+    describePrompt(*box, specOf(question));
+    QObject::connect(box, &frmMsgBox::answered, &m_context, [this](bool ok, const QString &entry) {
+        JobAnswer given;
+        given.ok = ok;
+        given.entry = entry;
+        answer(given);
+    });
+    // Closed without a button (no button shown), or destroyed with its owner: the job must
+    // not wait for ever.
+    QObject::connect(box, &QDialog::finished, &m_context, [this] {
+        answer(JobAnswer());
+    });
+    QObject::connect(box, &QObject::destroyed, &m_context, [this] {
+        // Emitted while the dialog is being destroyed (its owner went): it is no longer ours
+        // to hide or delete.
+        m_box.clear();
+        answer(JobAnswer());
+    });
+    m_program.dialogs().open(*box);
+}
+
+void JobQuestionDialogs::answer(const JobAnswer &given)
+{
+    const std::function<void(const JobAnswer &)> reply = std::move(m_reply);
+    m_reply = nullptr;
+    close(true);
+    if (reply) {
+        reply(given);
+    }
+}
+
+void JobQuestionDialogs::withdraw()
+{
+    m_reply = nullptr;
+    close(false);
+}
+
+void JobQuestionDialogs::close(bool fromItsOwnButton)
+{
+    if (!m_box) {
+        return;
+    }
+    frmMsgBox *box = m_box.data();
+    m_box.clear();
+    QObject::disconnect(box, nullptr, &m_context, nullptr);
+    // The buttons of some modes only hide the dialog; it is this question's alone, so it goes:
+    // later when one of its own buttons is still running, else now (the program may be going).
+    box->hide();
+    if (fromItsOwnButton) {
+        box->deleteLater();
+    } else {
+        delete box;
+    }
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <functional>
+
+#include <QObject>
+#include <QPointer>
+
+#include "job.h"
+
+class frmMsgBox;
+class Program;
+
+/// Shows a job's question in a prompt dialog of its own (never the program's shared one, which
+/// may be the job's progress window), opened with open() over the main window so the event loop
+/// and the job go on. Its buttons answer as the prompt dialog's do; closing it without a button,
+/// or its owner closing, answers like Cancel.
+class JobQuestionDialogs : public JobQuestions
+{
+public:
+    explicit JobQuestionDialogs(Program &program);
+    ~JobQuestionDialogs() override;
+
+    void show(const JobQuestion &question, std::function<void(const JobAnswer &)> reply) override;
+    void withdraw() override;
+
+    /// The question's dialog while it is open, or nullptr.
+    frmMsgBox *dialog() const { return m_box.data(); }
+
+private:
+    void answer(const JobAnswer &answer);
+    void close(bool fromItsOwnButton);
+
+    Program &m_program;
+    /// The context of the dialog's connections: they end with this object.
+    QObject m_context;
+    QPointer<frmMsgBox> m_box;
+    std::function<void(const JobAnswer &)> m_reply;
+};
