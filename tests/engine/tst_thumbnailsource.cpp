@@ -97,28 +97,6 @@ QImage edited(const QImage &photo, Edit edit)
     }
 }
 
-// The JPEG with the bytes of its scan data replaced by noise, every marker and every stuffed
-// 0xFF 0x00 pair left where it was: a decoder finds the file's structure intact.
-QByteArray scrambled(QByteArray jpeg)
-{
-    qsizetype pos = 2;
-    while (pos + 4 <= jpeg.size() && uchar(jpeg[pos]) == 0xFF) {
-        const int length = (uchar(jpeg[pos + 2]) << 8) | uchar(jpeg[pos + 3]);
-        const bool scan = uchar(jpeg[pos + 1]) == 0xDA;
-        pos += 2 + length;
-        if (scan) {
-            QRandomGenerator noise(7);
-            for (qsizetype i = pos; i < jpeg.size() - 2; ++i) {
-                if (uchar(jpeg[i]) != 0xFF && uchar(jpeg[i - 1]) != 0xFF) {
-                    jpeg[i] = char(noise.bounded(0xFF));
-                }
-            }
-            return jpeg;
-        }
-    }
-    return {};
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Corner)
@@ -258,7 +236,7 @@ void TestThumbnailSource::embeddedPreview()
         if (edit == Edit::CutShort) {
             exif.preview.chop(exif.preview.size() / 3); // scan data cut short, no end marker
         } else if (edit == Edit::Scramble) {
-            exif.preview = scrambled(exif.preview);
+            exif.preview = CraftedPictures::scrambledScan(exif.preview);
         }
         exif.orientation = orientation;
         exif.recordedPixels = recorded;

@@ -39,28 +39,6 @@ QImage marked(QImage img)
     return img;
 }
 
-// The JPEG with the bytes of its scan data replaced by noise, every marker and every stuffed
-// 0xFF 0x00 pair left where it was.
-QByteArray scrambled(QByteArray jpeg)
-{
-    qsizetype pos = 2;
-    while (pos + 4 <= jpeg.size() && uchar(jpeg[pos]) == 0xFF) {
-        const int length = (uchar(jpeg[pos + 2]) << 8) | uchar(jpeg[pos + 3]);
-        const bool scan = uchar(jpeg[pos + 1]) == 0xDA;
-        pos += 2 + length;
-        if (scan) {
-            QRandomGenerator noise(7);
-            for (qsizetype i = pos; i < jpeg.size() - 2; ++i) {
-                if (uchar(jpeg[i]) != 0xFF && uchar(jpeg[i - 1]) != 0xFF) {
-                    jpeg[i] = char(noise.bounded(0xFF));
-                }
-            }
-            return jpeg;
-        }
-    }
-    return {};
-}
-
 // An XMP packet in a namespace of its own (one per n) put in front of the JPEG's other segments.
 bool addXmp(const QString &path, int n)
 {
@@ -168,7 +146,7 @@ private Q_SLOTS:
                                     .convertToFormat(QImage::Format_RGB32);
             QVERIFY(addExif(album + u"/made grey.jpg"_s, grey, exif));
             QVERIFY(addExif(album + u"/mirrored.jpg"_s, photo.mirrored(true, false), exif));
-            exif.preview = scrambled(exif.preview);
+            exif.preview = CraftedPictures::scrambledScan(exif.preview);
             QVERIFY(addExif(album + u"/scrambled preview.jpg"_s, photo, exif));
 
             for (const Photo &p : photos) {

@@ -42,16 +42,6 @@ QString makeAlbum(AppFixture &f, const QString &name, int count)
     return album;
 }
 
-frmChildMain *openFolderPage(AppFixture &f, const QString &album)
-{
-    f.scriptPicker([&](frmDirListBox &picker) {
-        QVERIFY(selectPickerFolder(picker, album));
-        QTest::mouseClick(picker.cmdOK(), Qt::LeftButton);
-    });
-    f.dialogs.onExec(ScriptedDialogs::click(u"cmdCancel"_s)); // categorise: NO
-    return f.run(MainCommand::OpenAlbum) ? f.onlyPage() : nullptr;
-}
-
 /// The page set-up and the print dialog confirmed, the printer writing pdf. busySeen records
 /// whether the program held its busy guard while the dialogs were up.
 void answerPrintingTo(AppFixture &f, const QString &pdf, bool *busySeen = nullptr)
@@ -90,7 +80,7 @@ void TestPrintFlow::albumPageActivePrintsItsSheets()
     f.program().pauses().setEnabled(false);
     const QString album = makeAlbum(f, u"Tom & Jerry's; #43"_s, 43);
     QVERIFY(!album.isEmpty());
-    frmChildMain *page = openFolderPage(f, album);
+    frmChildMain *page = f.openFolderPage(album);
     QVERIFY(page);
     QCOMPARE(page->Tag, album);
     const QString pdf = f.home.root() + u"/album.pdf"_s;
@@ -130,7 +120,7 @@ void TestPrintFlow::printingAgainNamesTheAlbumOnEverySheet()
     f.program().pauses().setEnabled(false);
     const QString album = makeAlbum(f, u"Again #2"_s, 43);
     QVERIFY(!album.isEmpty());
-    QVERIFY(openFolderPage(f, album));
+    QVERIFY(f.openFolderPage(album));
     if (printedBefore) {
         answerPrintingTo(f, f.home.root() + u"/first.pdf"_s);
     } else {
@@ -153,7 +143,7 @@ void TestPrintFlow::printingNoticeOffersCancelOnly()
     // The print pause serves events at once, so the notice can be looked at while it shows.
     f.program().pauses() = Pauses(DrivenTicker::factory(nullptr));
     const QString album = makeAlbum(f, u"notice"_s, 2);
-    QVERIFY(openFolderPage(f, album));
+    QVERIFY(f.openFolderPage(album));
     const QString pdf = f.home.root() + u"/notice.pdf"_s;
     f.dialogs.answerPageSetup(true);
     bool seen = false;
@@ -203,7 +193,7 @@ void TestPrintFlow::cancelledDialogsPrintNothing()
     AppFixture f;
     f.program().pauses().setEnabled(false);
     const QString album = makeAlbum(f, u"two"_s, 2);
-    QVERIFY(openFolderPage(f, album));
+    QVERIFY(f.openFolderPage(album));
     const QString pdf = f.home.root() + u"/none.pdf"_s;
     f.dialogs.answerPageSetup(setUpConfirmed);
     f.dialogs.answerPrint(false, [pdf](QPrinter &printer) {

@@ -1,8 +1,9 @@
 #include "appfixture.h"
 
 #include <QCoreApplication>
-#include <QTreeView>
+#include <QPushButton>
 #include <QTest>
+#include <QTreeView>
 
 #include "albumpages.h"
 #include "foldertreemodel.h"
@@ -83,6 +84,16 @@ void AppFixture::scriptPicker(std::function<void(frmDirListBox &)> step)
 void AppFixture::scriptPrompt(std::function<void(frmMsgBox &)> step)
 {
     dialogs.onExec(ScriptedDialogs::showing<frmMsgBox>(std::move(step)));
+}
+
+frmChildMain *AppFixture::openFolderPage(const QString &album)
+{
+    scriptPicker([album](frmDirListBox &picker) {
+        QVERIFY(selectPickerFolder(picker, album));
+        QTest::mouseClick(picker.cmdOK(), Qt::LeftButton);
+    });
+    dialogs.onExec(ScriptedDialogs::click(QStringLiteral("cmdCancel"))); // categorise: No
+    return run(MainCommand::OpenAlbum) ? onlyPage() : nullptr;
 }
 
 QList<frmChildMain *> AppFixture::pages()

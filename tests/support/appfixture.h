@@ -43,6 +43,10 @@ struct AppFixture
     /// The next modal prompt dialog runs step, then closes as a modal loop would.
     void scriptPrompt(std::function<void(frmMsgBox &)> step);
 
+    /// Opens album through Open Album as a page of its folder (the categorise question answered
+    /// No); the page, or nullptr when none opened.
+    frmChildMain *openFolderPage(const QString &album);
+
     /// The album pages loaded, oldest first.
     QList<frmChildMain *> pages();
     /// The only album page, or nullptr when there is none or more than one.

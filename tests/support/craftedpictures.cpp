@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <QImage>
+#include <QRandomGenerator>
 
 #include <exiv2/exiv2.hpp>
 
@@ -201,6 +202,26 @@ bool writeJpegBomb(const QString &path, int width, int height, JpegScan scan)
                                                90,
                                                scan == JpegScan::Progressive);
     return claimJpegSize(bytes, width, height) && saveBytes(path, bytes);
+}
+
+QByteArray scrambledScan(QByteArray jpeg)
+{
+    qsizetype pos = 2;
+    while (pos + 4 <= jpeg.size() && uchar(jpeg[pos]) == 0xFF) {
+        const int length = (uchar(jpeg[pos + 2]) << 8) | uchar(jpeg[pos + 3]);
+        const bool scan = uchar(jpeg[pos + 1]) == 0xDA;
+        pos += 2 + length;
+        if (scan) {
+            QRandomGenerator noise(7);
+            for (qsizetype i = pos; i < jpeg.size() - 2; ++i) {
+                if (uchar(jpeg[i]) != 0xFF && uchar(jpeg[i - 1]) != 0xFF) {
+                    jpeg[i] = char(noise.bounded(0xFF));
+                }
+            }
+            return jpeg;
+        }
+    }
+    return {};
 }
 
 } // namespace CraftedPictures

@@ -36,6 +36,10 @@ bool writeGifScreenBomb(const QString &path, int width, int height);
 bool writePngBomb(const QString &path, int width, int height);
 /// A black-and-white TIFF of width x height in one CCITT G4 strip, every row white (a bit a row).
 bool writeTiffBomb(const QString &path, int width, int height);
+/// The JPEG with the bytes of its scan data replaced by noise, every marker and every stuffed
+/// 0xFF 0x00 pair left where it was: a decoder finds the file's structure intact. Empty when the
+/// bytes hold no scan.
+QByteArray scrambledScan(QByteArray jpeg);
 enum class JpegScan { Baseline, Progressive };
 /// A 16 x 16 JPEG whose frame header claims width x height: the picture data behind the header
 /// covers only a sliver of what it claims.

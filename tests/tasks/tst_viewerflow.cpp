@@ -36,20 +36,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-/// Opens album as a folder page (the categorise question answered NO) and returns the page.
-frmChildMain *openFolderPage(AppFixture &f, const QString &album)
-{
-    f.scriptPicker([&](frmDirListBox &picker) {
-        QVERIFY(selectPickerFolder(picker, album));
-        QTest::mouseClick(picker.cmdOK(), Qt::LeftButton);
-    });
-    f.dialogs.onExec(ScriptedDialogs::click(u"cmdCancel"_s)); // categorise: NO
-    if (!f.run(MainCommand::OpenAlbum)) {
-        return nullptr;
-    }
-    return f.onlyPage();
-}
-
 /// A folder holding one photo of size pixels (written to *path when asked), opened as a page.
 frmChildMain *pageWithPhoto(AppFixture &f,
                             const QString &folder,
@@ -62,7 +48,7 @@ frmChildMain *pageWithPhoto(AppFixture &f,
     if (path) {
         *path = photo;
     }
-    return PictureMaker::writePhoto(photo, pixels) ? openFolderPage(f, album) : nullptr;
+    return PictureMaker::writePhoto(photo, pixels) ? f.openFolderPage(album) : nullptr;
 }
 
 QList<frmBlank *> viewers(AppFixture &f)
@@ -226,7 +212,7 @@ void TestViewerFlow::nextAndPreviousStepThroughThePage()
     for (int i = 0; i < 3; ++i) {
         QVERIFY(PictureMaker::writePhoto(album + u"/p%1.jpg"_s.arg(i), QSize(300 + i, 200), i));
     }
-    frmChildMain *page = openFolderPage(f, album);
+    frmChildMain *page = f.openFolderPage(album);
     QVERIFY(page);
     page->imX_DblClick(0);
     frmBlank *viewer = onlyViewer(f);
@@ -268,7 +254,7 @@ void TestViewerFlow::slideShowRunsToFinished()
     for (int i = 0; i < 3; ++i) {
         QVERIFY(PictureMaker::writePhoto(album + u"/s%1.jpg"_s.arg(i), QSize(200, 150), i));
     }
-    frmChildMain *page = openFolderPage(f, album);
+    frmChildMain *page = f.openFolderPage(album);
     QVERIFY(page);
     page->imX_DblClick(1);
     frmBlank *viewer = onlyViewer(f);

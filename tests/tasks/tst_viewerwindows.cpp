@@ -33,17 +33,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-/// Opens album as a folder page (the categorise question answered NO) and returns the page.
-frmChildMain *openFolderPage(AppFixture &f, const QString &album)
-{
-    f.scriptPicker([&](frmDirListBox &picker) {
-        QVERIFY(selectPickerFolder(picker, album));
-        QTest::mouseClick(picker.cmdOK(), Qt::LeftButton);
-    });
-    f.dialogs.onExec(ScriptedDialogs::click(u"cmdCancel"_s)); // categorise: NO
-    return f.run(MainCommand::OpenAlbum) ? f.onlyPage() : nullptr;
-}
-
 /// The main window at size, laid out, with the panel height start-up reserves for the viewer
 /// (after the gauge has its look, as start-up does).
 void sizeMainWindow(AppFixture &f, QSize size)
@@ -473,7 +462,7 @@ void TestViewerWindows::viewerShows()
         QVERIFY(file.open(QIODevice::ReadOnly));
         run.bytesBefore.insert(i, file.readAll());
     }
-    run.page = openFolderPage(f, album);
+    run.page = f.openFolderPage(album);
     QVERIFY(run.page);
 
     for (const QString &line : std::as_const(does)) {
@@ -515,7 +504,7 @@ void TestViewerWindows::photoInformationShows()
     QVERIFY(PictureMaker::writePhoto(path, QSize(320, 240)));
     const QByteArray tag = key.toLatin1();
     QVERIFY(ExivTestData::set(path, {{tag.constData(), value}}));
-    frmChildMain *page = openFolderPage(f, album);
+    frmChildMain *page = f.openFolderPage(album);
     QVERIFY(page);
 
     QStringList problems;
