@@ -527,7 +527,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("slow");
         QTest::addColumn<QString>("line");
-        QTest::newRow("a byte a second")
+        QTest::newRow("a few bytes a second")
             << int(FtpServer::Options::Slow::Drip)
             << u"Communication error... 28:The server took longer than 9 seconds over this "
                "command; it was stopped"_s;

@@ -29,7 +29,7 @@ public:
         /// stored and listed by their bytes.
         bool rawNames = false;
         /// A server of its own that logs anyone in and lists every folder (LIST only) either
-        /// one byte a second without end (Slow::Drip) or as a listing of about floodMiB MiB
+        /// four bytes a second without end (Slow::Drip) or as a listing of about floodMiB MiB
         /// (Slow::Flood).
         enum class Slow { No, Drip, Flood };
         Slow slow = Slow::No;

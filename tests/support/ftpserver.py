@@ -39,7 +39,7 @@ HOSTILE = [
 
 
 def slow_server(args, stop, deadline):
-    """Logs anyone in and lists every folder through its data connection either one byte a
+    """Logs anyone in and lists every folder through its data connection either four bytes a
     second, never ending ("drip"), or as a listing of about flood_mib MiB ("flood")."""
     sock = socket.socket()
     sock.bind(("127.0.0.1", 0))
@@ -79,7 +79,9 @@ def slow_server(args, stop, deadline):
                     if args.slow == "drip":
                         while not stop.is_set() and time.monotonic() < deadline:
                             channel.sendall(b"-")
-                            time.sleep(1)
+                            # Four bytes a second: above the client's low-speed floor, so only
+                            # the command's overall limit can end it.
+                            time.sleep(0.25)
                     else:
                         row = b"-rw-r--r-- 1 u g 3 Jan 01 2020 " + b"x" * 60 + b".jpg\r\n"
                         block = row * 1024
