@@ -18,6 +18,7 @@ packages=(
     sqlite3 libvips-tools libjpeg-turbo-progs exiv2
     e2fsprogs mount util-linux
     libraw-dev libheif-examples dpkg-dev
+    ccache
 )
 
 missing=()
