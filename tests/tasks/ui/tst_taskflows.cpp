@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -447,6 +448,10 @@ void TestTaskFlows::cardArrivingMeanwhileIsOfferedOnceWhenFree()
     case Meanwhile::Job: {
         scriptDownload(u"From the card"_s);
         const auto gate = std::make_shared<QSemaphore>();
+        // A failed check must not leave the job waiting for ever.
+        auto opened = qScopeGuard([gate] {
+            gate->release();
+        });
         std::optional<JobEnd> end;
         Job job;
         job.name = u"Waiting"_s;
@@ -462,6 +467,7 @@ void TestTaskFlows::cardArrivingMeanwhileIsOfferedOnceWhenFree()
         takeOut();
         // The job goes on to its end; nothing it shows waits for the card.
         QVERIFY(f.program().jobs().isRunning());
+        opened.dismiss();
         gate->release();
         QVERIFY(f.waitForJobs());
         QCOMPARE(end, std::optional<JobEnd>(JobEnd::Completed));
