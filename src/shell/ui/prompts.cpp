@@ -1,5 +1,6 @@
 #include "prompts.h"
 
+#include "jobrunner.h"
 #include "program.h"
 
 namespace {
@@ -39,8 +40,22 @@ void describePrompt(frmMsgBox &box, const PromptSpec &spec)
     applyLook(box, spec);
 }
 
+QuestionHold::QuestionHold(Program &program)
+    : m_program(&program)
+{
+    program.jobs().holdQuestion();
+}
+
+QuestionHold::~QuestionHold()
+{
+    if (m_program) {
+        m_program->jobs().releaseQuestion();
+    }
+}
+
 PromptAnswer askPrompt(Program &program, const PromptSpec &spec)
 {
+    const QuestionHold hold(program);
     return prepare(program, spec).ask();
 }
 

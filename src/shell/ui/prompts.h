@@ -41,12 +41,28 @@ struct PromptSpec
     bool cancelMarksStop = false;
 };
 
+/// Holds the program's job runner for as long as a modal question of a window's handler is
+/// open (JobRunner::holdQuestion): work waiting for the runner (a card inserted meanwhile) then
+/// comes after the answer instead of taking the dialog over. askPrompt() and the questions built
+/// on it hold one; a modal question shown another way takes one around its dialog.
+class QuestionHold
+{
+public:
+    explicit QuestionHold(Program &program);
+    ~QuestionHold();
+    QuestionHold(const QuestionHold &) = delete;
+    QuestionHold &operator=(const QuestionHold &) = delete;
+
+private:
+    QPointer<Program> m_program;
+};
+
 /// Makes box show what spec describes: its mode word (unless keepMode), cmdCancelTag and look.
 /// For a dialog of its own (a job's question); the prompt functions below use the program's.
 void describePrompt(frmMsgBox &box, const PromptSpec &spec);
 
 /// Shows spec modally over the main window and returns the answer. The dialog only recorded
-/// it; the caller acts.
+/// it; the caller acts. The runner is held (QuestionHold) while the dialog is open.
 PromptAnswer askPrompt(Program &program, const PromptSpec &spec);
 
 /// A yes/no question in mode ("closewindows", "categorize", "certificate"), Cancel captioned

@@ -1,11 +1,15 @@
 #include "mediaarrival.h"
 
+#include <sys/stat.h>
+
 #include <QEvent>
 #include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
 #include "downloadcommand.h"
+#include "filename.h"
+#include "jobrunner.h"
 #include "mediawatcher.h"
 #include "program.h"
 
@@ -16,12 +20,7 @@ MediaArrival::MediaArrival(Program &program, std::unique_ptr<MediaWatcher> watch
     , m_menu(std::make_unique<QMenu>())
     , m_tray(std::make_unique<QSystemTrayIcon>())
 {
-    connect(m_watcher.get(),
-            &MediaWatcher::shellUpdated,
-            this,
-            [this](long code, const QString &description, const QString &path) {
-                ShellSpy_ShellUpdated(m_program, code, description, path);
-            });
+    connect(m_watcher.get(), &MediaWatcher::shellUpdated, this, &MediaArrival::shellUpdated);
 
     m_show = m_menu->addAction(QStringLiteral("Show"));
     m_shutdown =
@@ -57,6 +56,40 @@ MediaArrival::~MediaArrival()
     if (m_watchedMain) {
         m_watchedMain->removeEventFilter(this);
     }
+}
+
+void MediaArrival::shellUpdated(long code, const QString &description, const QString &path)
+{
+    if (code != MediaWatcher::kMediaInserted && code != 256) {
+        ShellSpy_ShellUpdated(m_program, code, description, path);
+        return;
+    }
+    // The watcher knows the card from now on and never announces it again while it stays in:
+    // an arrival the program cannot take now waits for the runner instead of being refused.
+    const bool waiting = m_waitingCards.contains(path);
+    m_waitingCards.insert(path, presence(path));
+    if (waiting) {
+        // Announced again (taken out and put back in meanwhile): still offered only once.
+        return;
+    }
+    m_program.jobs().whenFree(this, [this, code, description, path] {
+        const QByteArray announced = m_waitingCards.take(path);
+        if (presence(path) != announced) {
+            // Taken out (or another volume mounted there) before the program was free.
+            return;
+        }
+        ShellSpy_ShellUpdated(m_program, code, description, path);
+    });
+}
+
+QByteArray MediaArrival::presence(const QString &path)
+{
+    struct stat st
+    {};
+    if (path.isEmpty() || ::stat(FileName::toBytes(path).constData(), &st) != 0) {
+        return {};
+    }
+    return QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino));
 }
 
 QString MediaArrival::listeningText()

@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTreeView>
@@ -26,6 +28,8 @@
 #include "frmdirlistbox.h"
 #include "frmmsgbox.h"
 #include "frmorgwizard.h"
+#include "job.h"
+#include "jobrunner.h"
 #include "libraryfixture.h"
 #include "mdimain.h"
 #include "mediaarrival.h"
@@ -37,6 +41,7 @@
 #include "press.h"
 #include "program.h"
 #include "promptcontrols.h"
+#include "prompts.h"
 #include "shelltexts.h"
 #include "smalldisk.h"
 #include "taskfiles.h"
@@ -130,6 +135,10 @@ QByteArray makeCafeAlbum(const AppFixture &f, const QList<QByteArray> &photos)
 /// deletion declined, or nowhere.
 enum class DownloadStop { Question, Album, Deletion, None };
 
+/// What holds the program when a card comes: long work's busy hold, a running job, an open
+/// question, another card's download.
+enum class Meanwhile { BusyHold, Job, Question, Download };
+
 } // namespace
 
 class TestTaskFlows : public QObject
@@ -142,7 +151,9 @@ private Q_SLOTS:
     void refusedAlbumNameIsAskedAgain();
     void mountedCardIsDownloaded();
     void downloadIntoAFolderNamedByItsBytes();
-    void mediaArrivalIgnoresFixedDrivesAndWaitsWhileBusy();
+    void mediaArrivalIgnoresFixedDrives();
+    void cardArrivingMeanwhileIsOfferedOnceWhenFree_data();
+    void cardArrivingMeanwhileIsOfferedOnceWhenFree();
     void manualDownload_data();
     void manualDownload();
     void trayMenu();
@@ -365,7 +376,7 @@ void TestTaskFlows::downloadIntoAFolderNamedByItsBytes()
     QCOMPARE(f.onlyPage()->model().count(), 4);
 }
 
-void TestTaskFlows::mediaArrivalIgnoresFixedDrivesAndWaitsWhileBusy()
+void TestTaskFlows::mediaArrivalIgnoresFixedDrives()
 {
     AppFixture f;
     const QString card = makeCard(f.home);
@@ -374,17 +385,157 @@ void TestTaskFlows::mediaArrivalIgnoresFixedDrivesAndWaitsWhileBusy()
     Q_EMIT watcher.shellUpdated(MediaWatcher::kMediaInserted, u"FIXED disk"_s, card);
     Q_EMIT watcher.shellUpdated(16, u"REMOVABLE"_s, card);
     QVERIFY(f.dialogs.shown.isEmpty());
-
-    {
-        // Another long operation runs: the medium is not downloaded beside it.
-        const BusyToken busy = f.program().busy();
-        Q_EMIT watcher.shellUpdated(MediaWatcher::kMediaInserted, u"REMOVABLE"_s, card);
-    }
-    QCOMPARE(f.dialogs.shown.size(), 1);
-    QCOMPARE(f.dialogs.shown.first().kind, u"messageBox"_s);
-    QCOMPARE(f.dialogs.shown.first().text, Program::busyNotice());
     QVERIFY(!f.state().MediaPromptActive);
-    QCOMPARE(namesIn(f.home.home()).filter(u"Trip"_s), QStringList());
+}
+
+void TestTaskFlows::cardArrivingMeanwhileIsOfferedOnceWhenFree_data()
+{
+    QTest::addColumn<Meanwhile>("meanwhile");
+    QTest::addColumn<bool>("takenOut");
+    QTest::newRow("busy hold") << Meanwhile::BusyHold << false;
+    QTest::newRow("busy hold, card taken out") << Meanwhile::BusyHold << true;
+    QTest::newRow("running job") << Meanwhile::Job << false;
+    QTest::newRow("running job, card taken out") << Meanwhile::Job << true;
+    QTest::newRow("open question") << Meanwhile::Question << false;
+    QTest::newRow("another card's download") << Meanwhile::Download << false;
+}
+
+void TestTaskFlows::cardArrivingMeanwhileIsOfferedOnceWhenFree()
+{
+    QFETCH(Meanwhile, meanwhile);
+    QFETCH(bool, takenOut);
+    AppFixture f;
+    MediaArrival &arrival = f.app->tasksUi().mediaArrival();
+    const QString card = makeCard(f.home);
+    const QString album = f.home.home() + u"/From the card"_s;
+    int offers = 0;
+    // The card, announced twice while it waits (the desktop may report it more than once).
+    const auto cardArrives = [&] {
+        for (int i = 0; i < 2; ++i) {
+            Q_EMIT arrival.watcher().shellUpdated(MediaWatcher::kMediaInserted,
+                                                  u"REMOVABLE usb"_s,
+                                                  card);
+        }
+    };
+    const auto scriptDownload = [&](const QString &albumName) {
+        f.scriptPrompt([&offers](frmMsgBox &box) {
+            offers += box.Tag == u"mediaconnection";
+            press(PromptControls::cmdOK(box));
+        });
+        f.scriptPicker([albumName](frmDirListBox &picker) {
+            picker.txtAlbum()->setText(albumName);
+            press(picker.cmdOK());
+        });
+        f.scriptPrompt([](frmMsgBox &box) {
+            press(PromptControls::cmdCancel(box)); // keep the photos on the card
+        });
+    };
+    const auto takeOut = [&] {
+        if (takenOut) {
+            QVERIFY(QDir(card).removeRecursively());
+        }
+    };
+
+    switch (meanwhile) {
+    case Meanwhile::BusyHold: {
+        scriptDownload(u"From the card"_s);
+        const BusyToken busy = f.program().busy();
+        cardArrives();
+        QVERIFY(f.dialogs.shown.isEmpty());
+        takeOut();
+        break;
+    }
+    case Meanwhile::Job: {
+        scriptDownload(u"From the card"_s);
+        const auto gate = std::make_shared<QSemaphore>();
+        // A failed check must not leave the job waiting for ever.
+        auto opened = qScopeGuard([gate] {
+            gate->release();
+        });
+        std::optional<JobEnd> end;
+        Job job;
+        job.name = u"Waiting"_s;
+        job.body = [gate](JobContext &) {
+            gate->acquire();
+        };
+        job.finished = [&end](JobEnd how) {
+            end = how;
+        };
+        QVERIFY(f.program().startJob(std::move(job)));
+        cardArrives();
+        QVERIFY(f.dialogs.shown.isEmpty());
+        takeOut();
+        // The job goes on to its end; nothing it shows waits for the card.
+        QVERIFY(f.program().jobs().isRunning());
+        opened.dismiss();
+        gate->release();
+        QVERIFY(f.waitForJobs());
+        QCOMPARE(end, std::optional<JobEnd>(JobEnd::Completed));
+        break;
+    }
+    case Meanwhile::Question: {
+        bool untouched = false;
+        f.scriptPrompt([&](frmMsgBox &box) {
+            const qsizetype shownBefore = f.dialogs.shown.size();
+            cardArrives();
+            // The question stays the user's: not rewritten, nothing shown over it.
+            untouched = box.Tag == u"closewindows" && box.helpText() == u"\nClose the windows?"_s
+                && f.dialogs.shown.size() == shownBefore;
+            press(PromptControls::cmdOK(box));
+        });
+        scriptDownload(u"From the card"_s);
+        QVERIFY(askYesNo(f.program(), u"closewindows"_s, u"\nClose the windows?"_s));
+        QVERIFY(untouched);
+        break;
+    }
+    case Meanwhile::Download: {
+        const QString first = f.home.makeFolder(u"first card"_s);
+        QVERIFY(LibraryFixture::photo(first + u"/IMG_0100.JPG"_s, QSize(160, 120)));
+        bool untouched = false;
+        f.scriptPrompt([&offers](frmMsgBox &box) {
+            offers += box.Tag == u"mediaconnection";
+            press(PromptControls::cmdOK(box));
+        });
+        f.scriptPicker([](frmDirListBox &picker) {
+            picker.txtAlbum()->setText(u"First"_s);
+            press(picker.cmdOK());
+        });
+        f.scriptPrompt([&](frmMsgBox &box) {
+            // The first download asks about deleting its photos when the second card comes:
+            // no notice, no question of the second card, the first one goes on.
+            const QString asking = box.helpText();
+            const qsizetype shownBefore = f.dialogs.shown.size();
+            cardArrives();
+            untouched = box.helpText() == asking && f.dialogs.shown.size() == shownBefore;
+            press(PromptControls::cmdCancel(box));
+        });
+        scriptDownload(u"From the card"_s);
+        Q_EMIT arrival.watcher().shellUpdated(MediaWatcher::kMediaInserted,
+                                              u"REMOVABLE usb"_s,
+                                              first);
+        QVERIFY(untouched);
+        QCOMPARE(namesIn(f.home.home() + u"/First"_s), QStringList{u"IMG_0100.JPG"_s});
+        --offers; // the first card's own question
+        break;
+    }
+    }
+
+    QVERIFY(f.dialogs.shownOfKind(u"messageBox"_s).isEmpty());
+    if (takenOut) {
+        QTRY_COMPARE(arrival.waitingCards(), 0);
+        QCOMPARE(f.program().jobs().waitingCalls(), 0);
+        QCOMPARE(offers, 0);
+        QVERIFY(!f.dialogs.shownOfKind(u"exec"_s).size());
+        QVERIFY(!QFileInfo::exists(album));
+        return;
+    }
+    QTRY_COMPARE(namesIn(album).size(), 3);
+    QTRY_COMPARE(f.program().jobs().waitingCalls(), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(offers, 1);
+    QCOMPARE(arrival.waitingCards(), 0);
+    QVERIFY(!f.program().isBusy());
+    QVERIFY(!f.state().MediaPromptActive);
 }
 
 void TestTaskFlows::manualDownload_data()
