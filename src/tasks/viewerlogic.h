@@ -119,6 +119,12 @@ public:
     /// preview still stands untouched for the same photo (no effect, turn or load since):
     /// answers whether it did. A late result for another photo never replaces the one shown.
     bool adoptDecoded(const QString &path, QSize decodeHint, ImageMan decoded);
+    /// True when the picture shown is the file's own, decoded at decodeHint(): no effect, no
+    /// turn kept on screen only, no preview standing in.
+    bool isPlain() const
+    {
+        return !m_engine.isEmpty() && !m_path.isEmpty() && m_effects.isEmpty() && !m_awaitingDecode;
+    }
     /// True while a camera preview stands in for the photo shown.
     bool isAwaitingDecode() const { return m_awaitingDecode; }
     const QString &path() const { return m_path; }

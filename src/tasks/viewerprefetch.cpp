@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFutureWatcher>
 #include <QThreadPool>
@@ -38,6 +39,21 @@ struct Decode
     bool ok = false;
 };
 
+/// The prefetch's own workers, shared by every viewer: apart from the program's shared pool,
+/// whose threads Qt also draws scaled pictures with, so that a step's drawing never waits for a
+/// neighbour's decode. One worker: a step needs one new decode (the photo left is kept), and
+/// the window's thread keeps the other processor.
+QThreadPool *prefetchPool()
+{
+    static QThreadPool *const pool = [] {
+        auto *made = new QThreadPool(QCoreApplication::instance());
+        made->setObjectName(QStringLiteral("viewer prefetch"));
+        made->setMaxThreadCount(1);
+        return made;
+    }();
+    return pool;
+}
+
 } // namespace
 
 struct ViewerPrefetch::Entry
@@ -54,7 +70,7 @@ struct ViewerPrefetch::Entry
 
 ViewerPrefetch::ViewerPrefetch(QThreadPool *pool, QObject *parent)
     : QObject(parent)
-    , m_pool(pool ? pool : QThreadPool::globalInstance())
+    , m_pool(pool ? pool : prefetchPool())
 {}
 
 ViewerPrefetch::~ViewerPrefetch()
@@ -141,7 +157,7 @@ void ViewerPrefetch::finished(Entry *entry)
     const auto it = std::find_if(m_entries.begin(), m_entries.end(), [entry](const auto &e) {
         return e.get() == entry;
     });
-    if (it == m_entries.end()) {
+    if (it == m_entries.end() || entry->done) {
         return;
     }
     entry->done = true;
@@ -153,17 +169,15 @@ void ViewerPrefetch::finished(Entry *entry)
             entry->stamp = result.stamp;
         }
     }
-    // The watcher keeps the future's copy of the result; only the entry's copy stays.
-    entry->watcher.setFuture(QFuture<Decode>());
+    // The future's copy of the result shares its pixels with the entry's: nothing is held twice.
+    // Copies: a receiver taking the picture ends the entry.
+    const QString path = entry->path;
+    const QSize hint = entry->hint;
     if (!entry->picture) {
         // A photo that cannot be decoded is not held: the viewer reports it when it loads it.
-        const QString path = entry->path;
-        const QSize hint = entry->hint;
         m_entries.erase(it);
-        Q_EMIT decoded(path, hint);
-        return;
     }
-    Q_EMIT decoded(entry->path, entry->hint);
+    Q_EMIT decoded(path, hint);
 }
 
 std::optional<ImageMan> ViewerPrefetch::take(const QString &path, QSize hint)
@@ -195,11 +209,40 @@ void ViewerPrefetch::clear()
     m_entries.clear();
 }
 
+void ViewerPrefetch::keep(const QString &path, QSize hint, const ImageMan &picture)
+{
+    const bool held = std::any_of(m_entries.begin(), m_entries.end(), [&](const auto &e) {
+        return e->path == path && e->hint == hint;
+    });
+    if (held || path.isEmpty() || picture.isEmpty() || int(m_entries.size()) >= kMaxHeld) {
+        return;
+    }
+    auto entry = std::make_unique<Entry>();
+    entry->path = path;
+    entry->hint = hint;
+    entry->picture = picture;
+    entry->stamp = stampOf(path);
+    entry->done = true;
+    m_entries.push_back(std::move(entry));
+}
+
 Result<ViewerPrefetch::Source>
 ViewerPrefetch::showInto(ViewerPicture &picture, const QString &path, QSize hint, bool allowPreview)
 {
+    // The photo left is kept (its pixels shared, not copied): Previous finds it ready.
+    const std::optional<ImageMan> leaving =
+        picture.isPlain() && picture.decodeHint() == hint && picture.path() != path
+        ? std::optional<ImageMan>(picture.engine())
+        : std::nullopt;
+    const QString leftPath = picture.path();
+    const auto keepLeaving = [&] {
+        if (leaving) {
+            keep(leftPath, hint, *leaving);
+        }
+    };
     if (std::optional<ImageMan> ready = take(path, hint)) {
         picture.adopt(path, hint, std::move(*ready));
+        keepLeaving();
         return Source::Prefetched;
     }
     if (allowPreview && picture.loadPreview(path, hint)) {
@@ -211,11 +254,13 @@ ViewerPrefetch::showInto(ViewerPicture &picture, const QString &path, QSize hint
             }
             want(wanted, hint);
         }
+        keepLeaving();
         return Source::Preview;
     }
     if (Result<void> r = picture.load(path, hint); !r) {
         return r.failure();
     }
+    keepLeaving();
     return Source::Decoded;
 }
 

@@ -37,7 +37,7 @@ public:
     /// Decoded pictures held ready or being decoded, at most.
     static constexpr int kMaxHeld = 3;
 
-    /// pool: the worker pool the decodes run on (the program's shared pool when null).
+    /// pool: the worker pool the decodes run on (the viewers' own pool of one worker when null).
     explicit ViewerPrefetch(QThreadPool *pool = nullptr, QObject *parent = nullptr);
     ~ViewerPrefetch() override;
 
@@ -56,11 +56,14 @@ public:
     /// How a step's photo came to be shown.
     enum class Source { Prefetched, Preview, Decoded };
     /// Puts the photo at path into picture for showing at hint: taken from the prefetch when
-    /// it is ready; else, when allowPreview, the camera's embedded preview standing in until
-    /// the decode arrives (offer()); else decoded here and now. Failures as
-    /// ViewerPicture::load().
+    /// it is ready (the photo shown before, as its file is, is kept for a step back); else, when
+    /// allowPreview, the camera's embedded preview standing in until the decode arrives (offer());
+    /// else decoded here and now. Failures as ViewerPicture::load().
     Result<Source>
     showInto(ViewerPicture &picture, const QString &path, QSize hint, bool allowPreview);
+    /// Holds a picture of path decoded at hint that the viewer already has (the photo it steps
+    /// away from), when there is room and it is not held already: Previous then finds it ready.
+    void keep(const QString &path, QSize hint, const ImageMan &picture);
     /// After decoded(path, hint): replaces the preview standing in for that photo in picture by
     /// its decode, and answers whether it did. A result for any other photo than the one
     /// shown stays held for the step that wants it.

@@ -68,6 +68,7 @@ private Q_SLOTS:
     void previewStandsInUntilTheDecodeArrives();
     void aStaleDecodeNeverReplacesThePhotoMovedOnTo_data();
     void aStaleDecodeNeverReplacesThePhotoMovedOnTo();
+    void thePhotoLeftIsKeptOnlyAsItsFileIs();
     void holdsABoundedNumberOfPictures();
     void aPhotoChangedOnDiskIsNotTakenStale();
     void destroyedWhileItsDecodesWaitOrRun();
@@ -110,10 +111,15 @@ void TestViewerPrefetch::previewStandsInUntilTheDecodeArrives()
     QCOMPARE(QSize(picture.imageWidth(), picture.imageHeight()), kPhoto);
     QVERIFY(prefetch.isDecoding(camera(0), m_hint));
 
+    // Offered as it arrives, as the window does: the signal's own path is the one offered.
+    bool replaced = false;
+    connect(&prefetch, &ViewerPrefetch::decoded, this, [&](const QString &path, QSize hint) {
+        replaced = prefetch.offer(picture, path, hint);
+    });
     blocked.release();
     QVERIFY(decoded.wait());
     QCOMPARE(decoded.first().at(0).toString(), camera(0));
-    QVERIFY(prefetch.offer(picture, camera(0), m_hint));
+    QVERIFY(replaced);
     QVERIFY(!picture.isAwaitingDecode());
     QVERIFY(!picture.engine().isFromPreview());
     QCOMPARE(picture.engine().image(), decodedAsShown(camera(0)));
@@ -186,6 +192,32 @@ void TestViewerPrefetch::aStaleDecodeNeverReplacesThePhotoMovedOnTo()
         QVERIFY(prefetch.offer(picture, camera(1), m_hint));
         QCOMPARE(picture.engine().image(), decodedAsShown(camera(1)));
     }
+}
+
+void TestViewerPrefetch::thePhotoLeftIsKeptOnlyAsItsFileIs()
+{
+    BlockedPool blocked; // nothing is decoded ahead here
+    ViewerPrefetch prefetch(&blocked.pool);
+    ViewerPicture picture;
+    QCOMPARE(prefetch.showInto(picture, camera(0), m_hint, false).value(),
+             ViewerPrefetch::Source::Decoded);
+    QCOMPARE(prefetch.showInto(picture, camera(1), m_hint, false).value(),
+             ViewerPrefetch::Source::Decoded);
+    QCOMPARE(prefetch.heldCount(), 1);
+    // A step back finds the photo left ready, the file's own picture.
+    QCOMPARE(prefetch.showInto(picture, camera(0), m_hint, false).value(),
+             ViewerPrefetch::Source::Prefetched);
+    QCOMPARE(picture.engine().image(), decodedAsShown(camera(0)));
+
+    // A picture changed by an effect is not the file's: it is not kept.
+    QVERIFY(picture.selectFilter(QStringLiteral("Emboss")));
+    prefetch.clear();
+    QCOMPARE(prefetch.showInto(picture, camera(2), m_hint, false).value(),
+             ViewerPrefetch::Source::Decoded);
+    QCOMPARE(prefetch.heldCount(), 0);
+    QCOMPARE(prefetch.showInto(picture, camera(0), m_hint, false).value(),
+             ViewerPrefetch::Source::Decoded);
+    QCOMPARE(picture.engine().image(), decodedAsShown(camera(0)));
 }
 
 void TestViewerPrefetch::holdsABoundedNumberOfPictures()
