@@ -45,6 +45,10 @@ struct Decode
 /// the window's thread keeps the other processor.
 QThreadPool *prefetchPool()
 {
+    if (!QCoreApplication::instance()) {
+        return QThreadPool::globalInstance(); // no program to own a pool of its own
+    }
+    // Made with the program and ended with it.
     static QThreadPool *const pool = [] {
         auto *made = new QThreadPool(QCoreApplication::instance());
         made->setObjectName(QStringLiteral("viewer prefetch"));
