@@ -34,6 +34,8 @@ int runBombs(const QStringList &args);
 /// cp of the same files.
 int runDownload(const QStringList &args);
 /// view FILE: the viewer's decode and fit of one photo in a 1600 x 1000 viewer, against djpeg.
+/// view --next FOLDER: the viewer's steps through the folder's photos, one every 100 ms, each
+/// timed to its photo drawn (p50, p95 after the prefetch warms up).
 int runView(const QStringList &args);
 /// rotate FILE: a quarter turn of a JPEG file saved whole, against jpegtran.
 int runRotate(const QStringList &args);

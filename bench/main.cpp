@@ -23,7 +23,7 @@ const BenchCommand kCommands[] = {
      runMakeAlbum},
     {"bombs", "bombs DIR [--workers N]", runBombs},
     {"download", "download CARD ALBUM [--workers N]", runDownload},
-    {"view", "view FILE [--repeat N]", runView},
+    {"view", "view FILE [--repeat N] | view --next FOLDER [--photos N] [--step-ms MS]", runView},
     {"rotate", "rotate FILE [--repeat N]", runRotate},
     {"print", "print ALBUM --pdf OUT [--repeat N]", runPrint},
     {"resize", "resize ALBUM --mode email|web [--workers N] [--rounds R]", runResize},

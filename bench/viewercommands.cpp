@@ -1,16 +1,21 @@
 // view FILE, print ALBUM --pdf OUT, rotate FILE: the viewer's, the printer's and the turn's
 // heavy paths, each against a reference tool run on the same input in the same run.
 // Each figure is the best of --repeat runs (3 by default).
+// view --next FOLDER: stepping through the folder's photos as a quick slide show does, each step
+// timed from the step to the photo drawn at the size shown.
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "albumprint.h"
 #include "benchcommands.h"
@@ -20,6 +25,7 @@
 #include "listfiles.h"
 #include "startupvalues.h"
 #include "viewerlogic.h"
+#include "viewerprefetch.h"
 
 namespace {
 
@@ -71,8 +77,140 @@ int report(const QString &what, double ours, double reference)
 
 } // namespace
 
+namespace {
+
+/// view --next FOLDER [--photos N] [--step-ms MS] [--warm-up N]: the viewer's steps through the
+/// album as the viewer window takes them (the prefetch, the camera preview, the decode), one
+/// step every MS ms, each timed from the step to its photo drawn in the frame.
+int runViewNext(const QStringList &args)
+{
+    const QStringList valued{QStringLiteral("--photos"),
+                             QStringLiteral("--step-ms"),
+                             QStringLiteral("--warm-up")};
+    const QStringList rest = Bench::positional(args, valued);
+    if (rest.size() != 1) {
+        Bench::complain(QStringLiteral("usage: glimmerbook-bench view --next FOLDER [--photos N] "
+                                       "[--step-ms MS] [--warm-up N]"));
+        return 2;
+    }
+    const int wantedPhotos =
+        qMax(2, Bench::option(args, QStringLiteral("--photos"), QStringLiteral("60")).toInt());
+    const int stepMs =
+        qMax(1, Bench::option(args, QStringLiteral("--step-ms"), QStringLiteral("100")).toInt());
+    const int warmUp =
+        qMax(0, Bench::option(args, QStringLiteral("--warm-up"), QStringLiteral("2")).toInt());
+    const QStringList photos =
+        ListFiles(rest.first(), false, defaultPictureExtensions(), ErrorLog())
+            .mid(1)
+            .mid(0, wantedPhotos);
+    if (photos.size() < 2) {
+        Bench::complain(QStringLiteral("view --next: fewer than 2 photos in ") + rest.first());
+        return 1;
+    }
+    // A viewer of 1600 x 1000 pixels.
+    const QSizeF viewer(1600 * ViewerRules::kTwipsPerPixel, 1000 * ViewerRules::kTwipsPerPixel);
+    const QSize hint = ViewerRules::decodeHint(viewer);
+    ViewerPicture picture;
+    ViewerPrefetch prefetch;
+    int replaced = 0;
+    QObject::connect(&prefetch, &ViewerPrefetch::decoded, [&](const QString &path, QSize size) {
+        if (prefetch.offer(picture, path, size)) {
+            ++replaced; // the window repaints here, after the step
+            (void)picture.engine().renderView();
+        }
+    });
+    const auto wantAround = [&](int index) {
+        QStringList wanted;
+        if (picture.isAwaitingDecode()) {
+            wanted.append(picture.path());
+        }
+        for (const int i : ViewerPrefetch::around(index, int(photos.size()))) {
+            wanted.append(photos.at(i));
+        }
+        prefetch.want(wanted, hint);
+    };
+    /// One step: the photo put into the picture, framed and drawn; false when it failed.
+    const auto show = [&](int index, bool stepping, ViewerPrefetch::Source *source) {
+        const Result<ViewerPrefetch::Source> shown =
+            prefetch.showInto(picture, photos.at(index), hint, stepping);
+        if (!shown) {
+            return false;
+        }
+        *source = shown.value();
+        const ViewerRules::FramePlan plan =
+            ViewerRules::planFrame(picture.imageWidth(), picture.imageHeight(), viewer, 0);
+        picture.engine().setViewSize(ViewerRules::shownPixels(plan));
+        picture.engine().setAutoScale(2);
+        return !picture.engine().renderView().isNull();
+    };
+
+    ViewerPrefetch::Source source = ViewerPrefetch::Source::Decoded;
+    if (!show(0, false, &source)) {
+        Bench::complain(QStringLiteral("view --next: cannot show ") + photos.first());
+        return 1;
+    }
+    wantAround(0);
+    QList<double> stepsMs;
+    int prefetched = 0, previews = 0, decodedHere = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (int index = 1; index < photos.size(); ++index) {
+        // The clock's next tick; the prefetch's results arrive meanwhile, as in the window.
+        const qint64 due = qint64(index) * stepMs;
+        if (clock.elapsed() < due) {
+            QEventLoop wait;
+            QTimer::singleShot(int(due - clock.elapsed()), &wait, &QEventLoop::quit);
+            wait.exec();
+        }
+        QElapsedTimer step;
+        step.start();
+        if (!show(index, true, &source)) {
+            Bench::complain(QStringLiteral("view --next: cannot show ") + photos.at(index));
+            return 1;
+        }
+        stepsMs.append(step.nsecsElapsed() / 1e6);
+        wantAround(index);
+        if (index > warmUp) {
+            prefetched += source == ViewerPrefetch::Source::Prefetched;
+            previews += source == ViewerPrefetch::Source::Preview;
+            decodedHere += source == ViewerPrefetch::Source::Decoded;
+        }
+    }
+    const double lastStepsMs = clock.elapsed();
+    QList<double> counted = stepsMs.mid(qMin(warmUp, int(stepsMs.size()) - 1));
+    std::sort(counted.begin(), counted.end());
+    const auto at = [&](double share) {
+        return counted.at(qMin(int(counted.size()) - 1, int(share * counted.size())));
+    };
+    Bench::say(QStringLiteral("view --next photos=%1 step_ms=%2 warm_up_steps=%3 "
+                              "held_at_most=%4 run_seconds=%5")
+                   .arg(photos.size())
+                   .arg(stepMs)
+                   .arg(warmUp)
+                   .arg(ViewerPrefetch::kMaxHeld)
+                   .arg(lastStepsMs / 1000, 0, 'f', 2));
+    Bench::say(QStringLiteral("steps=%1 prefetched=%2 preview=%3 decoded_at_step=%4 "
+                              "previews_replaced=%5")
+                   .arg(counted.size())
+                   .arg(prefetched)
+                   .arg(previews)
+                   .arg(decodedHere)
+                   .arg(replaced));
+    Bench::say(QStringLiteral("p50_ms=%1 p95_ms=%2 max_ms=%3 goal_p95_ms=16 peak_rss_mb=%4")
+                   .arg(at(0.5), 0, 'f', 2)
+                   .arg(at(0.95), 0, 'f', 2)
+                   .arg(counted.last(), 0, 'f', 2)
+                   .arg(Bench::peakRssMb(), 0, 'f', 1));
+    return 0;
+}
+
+} // namespace
+
 int runView(const QStringList &args)
 {
+    if (args.contains(QStringLiteral("--next"))) {
+        return runViewNext(args);
+    }
     const QStringList rest = Bench::positional(args, {QStringLiteral("--repeat")});
     if (rest.size() != 1) {
         Bench::complain(QStringLiteral("usage: glimmerbook-bench view FILE [--repeat N]"));

@@ -1,10 +1,13 @@
 #include "imageman.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "filename.h"
 #include "imageman_p.h"
+#include "jpegpreview.h"
 #include "picturecodec.h"
 
 namespace {
@@ -105,6 +108,25 @@ ImageMan::setThumbnailPicture(const QString &path, QSize decodeHint, int preview
         return decoded.failure();
     }
     d->take(std::move(decoded.value()), path);
+    return {};
+}
+
+Result<void> ImageMan::setPreviewPicture(const QString &path, int previewLongSide)
+{
+    const std::optional<FileName::Status> info = FileName::status(path);
+    if (!info || !info->isFile) {
+        return info ? Failures::pathFileAccessError() : Failures::fileNotFound();
+    }
+    QFile file;
+    if (const Result<void> opened = FileName::open(file, path); !opened) {
+        return opened.failure();
+    }
+    std::optional<PictureCodec::Decoded> preview =
+        JpegPreview::trustedPreview(file, path, qMax(1, previewLongSide), kMaxPixels);
+    if (!preview) {
+        return Failures::undecodablePicture();
+    }
+    d->take(std::move(*preview), path);
     return {};
 }
 

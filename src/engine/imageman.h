@@ -82,6 +82,12 @@ public:
     /// photo; imageWidth()/imageHeight() are the photo's own, the pixels held the preview's
     /// (isReduced() is true, so saveAs() refuses it). previewLongSide 0 never takes a preview.
     Result<void> setThumbnailPicture(const QString &path, QSize decodeHint, int previewLongSide);
+    /// Loads only a JPEG photo's embedded camera preview, as setThumbnailPicture() would take
+    /// it (trusted, turned upright, the photo's own size measured): for showing something at
+    /// once while the photo decodes elsewhere. Never decodes the photo itself: a file without
+    /// a trusted preview of at least previewLongSide is refused with 32500 and leaves the
+    /// instance as it was.
+    Result<void> setPreviewPicture(const QString &path, int previewLongSide);
     /// True when the pixels held came from the file's embedded preview.
     bool isFromPreview() const;
     /// Decodes an encoded picture held in memory (any supported format; trailing bytes after the

@@ -197,8 +197,48 @@ Result<void> ViewerPicture::load(const QString &path, QSize decodeHint)
     return reload();
 }
 
+void ViewerPicture::adopt(const QString &path, QSize decodeHint, ImageMan decoded)
+{
+    m_path = path;
+    m_hint = decodeHint;
+    m_effects.clear();
+    m_awaitingDecode = false;
+    // The engine is the control's: its view (size and fit) is kept, and its revision moves on
+    // so that nothing drawn from the picture before is taken for the new one.
+    const int revision = m_engine.revision();
+    const QSizeF view = m_engine.viewSize();
+    const int autoScale = m_engine.autoScale();
+    m_engine = std::move(decoded);
+    m_engine.setViewSize(view);
+    m_engine.setAutoScale(autoScale);
+    while (m_engine.revision() <= revision) {
+        m_engine.refresh();
+    }
+}
+
+Result<void> ViewerPicture::loadPreview(const QString &path, QSize decodeHint)
+{
+    ImageMan preview;
+    if (Result<void> r = preview.setPreviewPicture(path, 1); !r) {
+        return r;
+    }
+    adopt(path, decodeHint, std::move(preview));
+    m_awaitingDecode = true;
+    return {};
+}
+
+bool ViewerPicture::adoptDecoded(const QString &path, QSize decodeHint, ImageMan decoded)
+{
+    if (!m_awaitingDecode || path != m_path || decodeHint != m_hint || decoded.isEmpty()) {
+        return false;
+    }
+    adopt(path, decodeHint, std::move(decoded));
+    return true;
+}
+
 Result<void> ViewerPicture::reload()
 {
+    m_awaitingDecode = false;
     m_effects.clear();
     return m_engine.setPicture(m_path, m_hint);
 }
@@ -222,6 +262,7 @@ Result<void> ViewerPicture::apply(ImageMan &engine, const Effect &effect)
 
 Result<void> ViewerPicture::applyAndKeep(const Effect &effect)
 {
+    m_awaitingDecode = false;
     const Result<void> done = apply(m_engine, effect);
     if (done) {
         m_effects.append(effect);
@@ -239,6 +280,12 @@ Result<void> ViewerPicture::selectFilter(const QString &entry)
         m_brightness = kNeutralBrightness;
         m_contrast = ImageMan::kNeutralContrast;
         return reload();
+    }
+    if (m_awaitingDecode) {
+        // Filters work on the picture shown: the photo's, never its small camera preview.
+        if (Result<void> r = reload(); !r) {
+            return r;
+        }
     }
     if (isPalettePicture(m_engine)) {
         if (Result<void> r = applyAndKeep({Effect::TrueColour, 0}); !r) {
@@ -293,6 +340,9 @@ Result<ImageMan> ViewerPicture::fullSizePicture() const
 
 Result<ViewerPicture::TurnOutcome> ViewerPicture::turnAndSave()
 {
+    // The picture turned on screen is the one kept: a decode arriving later is of the file
+    // before the turn.
+    m_awaitingDecode = false;
     if (Result<void> turned = m_engine.rotate(9000, Qt::white); !turned) {
         m_log.error(kRotateTag, turned.failure());
         return turned.failure();

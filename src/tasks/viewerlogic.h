@@ -108,7 +108,27 @@ public:
     /// Loads the photo, decoded at no less than decodeHint when one is given (the size shown).
     /// Failures as ImageMan::setPicture; the picture is then empty.
     Result<void> load(const QString &path, QSize decodeHint = {});
+    /// Shows a picture of the photo decoded elsewhere (the prefetch) at decodeHint, as load()
+    /// would have decoded it: the view's size and fit stay as they are.
+    void adopt(const QString &path, QSize decodeHint, ImageMan decoded);
+    /// Shows the camera's embedded preview of the photo at once, to stand in until the photo
+    /// decoded at decodeHint is adopted with adoptDecoded(). Fails (nothing changed) when the
+    /// photo has no preview that may be trusted to show it.
+    Result<void> loadPreview(const QString &path, QSize decodeHint);
+    /// Replaces the preview shown by the photo decoded at the size shown, only while that
+    /// preview still stands untouched for the same photo (no effect, turn or load since):
+    /// answers whether it did. A late result for another photo never replaces the one shown.
+    bool adoptDecoded(const QString &path, QSize decodeHint, ImageMan decoded);
+    /// True when the picture shown is the file's own, decoded at decodeHint(): no effect, no
+    /// turn kept on screen only, no preview standing in.
+    bool isPlain() const
+    {
+        return !m_engine.isEmpty() && !m_path.isEmpty() && m_effects.isEmpty() && !m_awaitingDecode;
+    }
+    /// True while a camera preview stands in for the photo shown.
+    bool isAwaitingDecode() const { return m_awaitingDecode; }
     const QString &path() const { return m_path; }
+    QSize decodeHint() const { return m_hint; }
     ImageMan &engine() { return m_engine; }
     const ImageMan &engine() const { return m_engine; }
     int imageWidth() const { return m_engine.imageWidth(); }
@@ -168,6 +188,8 @@ private:
     QSize m_hint;
     QList<Effect> m_effects;
     int m_brightness = 0;
+    /// A camera preview stands in for the photo until its decode arrives.
+    bool m_awaitingDecode = false;
     /// The slider's rest position is the engine's neutral contrast: the picture as in its file.
     int m_contrast = ImageMan::kNeutralContrast;
 };

@@ -16,6 +16,7 @@
 #include "albumpages.h"
 #include "appfixture.h"
 #include "appstate.h"
+#include "craftedpictures.h"
 #include "driventicker.h"
 #include "exivtestdata.h"
 #include "foldertreemodel.h"
@@ -103,6 +104,8 @@ private Q_SLOTS:
     void aMissingPhotoGivesTheNoticeAndNoViewer();
     void nextAndPreviousStepThroughThePage();
     void slideShowRunsToFinished();
+    void aStepDuringThePrefetchShowsTheRightPhoto_data();
+    void aStepDuringThePrefetchShowsTheRightPhoto();
     void filtersAddUpAndResetRestoresTheFile();
     void rotateSavesThePhotoAndItsThumbnail();
     void readOnlyPhotoTurnsOnScreenOnly();
@@ -287,6 +290,81 @@ void TestViewerFlow::slideShowRunsToFinished()
     click(viewer, u"lblStop"_s);
     QCOMPARE(viewer->pnlHolder()->text(), u"Stopped"_s);
     QVERIFY(!clock->isRunning());
+}
+
+void TestViewerFlow::aStepDuringThePrefetchShowsTheRightPhoto_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("shown");
+    // The viewer opens on photo 2; its neighbours are being decoded when the step comes.
+    QTest::newRow("Next") << QStringList{u"cmdNext"_s} << 3;
+    QTest::newRow("Previous") << QStringList{u"cmdPrevious"_s} << 1;
+    QTest::newRow("Next twice") << QStringList{u"cmdNext"_s, u"cmdNext"_s} << 4;
+    QTest::newRow("Next then Previous") << QStringList{u"cmdNext"_s, u"cmdPrevious"_s} << 2;
+    QTest::newRow("a slide show's first step") << QStringList{u"cmdSlide"_s, u"tick"_s} << 0;
+    QTest::newRow("slide show steps") << QStringList{u"cmdSlide"_s, u"tick"_s, u"tick"_s} << 1;
+}
+
+void TestViewerFlow::aStepDuringThePrefetchShowsTheRightPhoto()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(int, shown);
+    AppFixture f;
+    DrivenTicker *clock = nullptr;
+    f.program().part<ViewerPart>().slideTicker = [&clock] {
+        auto made = std::make_unique<DrivenTicker>(false);
+        clock = made.get();
+        return made;
+    };
+    // Camera photos, each with its small preview, large enough to take a while to decode.
+    const QString album = f.home.makeFolder(u"prefetch"_s);
+    QStringList paths;
+    for (int i = 0; i < 5; ++i) {
+        const QImage photo = PictureMaker::photo(QSize(2400, 1800), i);
+        paths << album + u"/c%1.jpg"_s.arg(i);
+        QVERIFY(CraftedPictures::writeCameraJpeg(
+            paths.last(),
+            photo,
+            photo.scaled(160, 120, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    }
+    frmChildMain *page = openFolderPage(f, album);
+    QVERIFY(page);
+    page->imX_DblClick(2);
+    frmBlank *viewer = onlyViewer(f);
+    QVERIFY(viewer && clock);
+    const QSize hint = ViewerRules::decodeHint(viewer->viewerTwips());
+
+    for (const QString &step : std::as_const(steps)) {
+        if (step == u"tick"_s) {
+            clock->tick();
+        } else {
+            click(viewer, step);
+        }
+    }
+
+    QCOMPARE(f.state().ViewerPhotoIndex, shown);
+    QVERIFY(viewer->pnlPicInfo()->text().startsWith(
+        u"Name:- c%1.jpg   |   Size:- 1800 x 2400"_s.arg(shown)));
+    QCOMPARE(viewer->picture().path(), paths.at(shown));
+    // Once every decode has ended, the photo shown is the one stepped to, decoded at the size
+    // shown, whatever arrived meanwhile; the prefetch holds no more than its bound.
+    const auto busy = [&] {
+        return std::any_of(paths.begin(), paths.end(), [&](const QString &p) {
+            return viewer->prefetch().isDecoding(p, hint);
+        });
+    };
+    QTRY_VERIFY(!busy());
+    QVERIFY(!viewer->picture().isAwaitingDecode());
+    QCOMPARE(viewer->picture().path(), paths.at(shown));
+    ImageMan expected;
+    QVERIFY(expected.setPicture(paths.at(shown), hint));
+    QCOMPARE(viewer->picture().engine().image(), expected.image());
+    QVERIFY(viewer->prefetch().heldCount() <= ViewerPrefetch::kMaxHeld);
+
+    // Closing the viewer while its neighbours decode is safe.
+    click(viewer, u"cmdPrevious"_s);
+    viewer->parentWidget()->close();
+    QTRY_VERIFY(viewers(f).isEmpty());
 }
 
 void TestViewerFlow::filtersAddUpAndResetRestoresTheFile()

@@ -98,6 +98,7 @@ frmBlank::frmBlank(Program &program, QWidget *parent)
           })
 {
     setObjectName(QStringLiteral("frmBlank"));
+    connect(&m_prefetch, &ViewerPrefetch::decoded, this, &frmBlank::prefetched);
     setWindowTitle(QStringLiteral("Photo Viewer"));
     setAttribute(Qt::WA_DeleteOnClose);
     setMouseTracking(true);
@@ -224,6 +225,11 @@ void frmBlank::setAlbumPage(frmChildMain *page)
 
 bool frmBlank::ShowPhotoInViewer(bool pasted, int index, const QString &path)
 {
+    return showPhoto(pasted, index, path, false);
+}
+
+bool frmBlank::showPhoto(bool pasted, int index, const QString &path, bool stepping)
+{
     AppState &state = m_program.state();
     if (MainWindowView *main = m_program.mainWindow()) {
         main->showSaveImageItem();
@@ -250,9 +256,15 @@ bool frmBlank::ShowPhotoInViewer(bool pasted, int index, const QString &path)
         name = marks.txtName.isEmpty() ? cell.fileName : marks.txtName;
     }
 
-    const Result<void> loaded = source.isEmpty()
-        ? Result<void>(Failures::invalidProcedureCall())
-        : m_picture.load(source, ViewerRules::decodeHint(m_viewer));
+    const QSize hint = ViewerRules::decodeHint(m_viewer);
+    Result<void> loaded;
+    if (source.isEmpty()) {
+        loaded = Failures::invalidProcedureCall();
+    } else if (Result<ViewerPrefetch::Source> shown =
+                   m_prefetch.showInto(m_picture, source, hint, stepping);
+               !shown) {
+        loaded = shown.failure();
+    }
     QCoreApplication::processEvents();
     if (!loaded || m_picture.engine().isEmpty()) {
         PromptSpec notice;
@@ -290,8 +302,38 @@ bool frmBlank::ShowPhotoInViewer(bool pasted, int index, const QString &path)
     placeFrame();
     m_imageMan1->show();
     m_pnlPicHolder->show();
+    if (!fromFile) {
+        prefetchAround(index);
+    }
     QCoreApplication::processEvents();
     return true;
+}
+
+void frmBlank::prefetchAround(int index)
+{
+    frmChildMain *page = albumPage();
+    if (!page) {
+        m_prefetch.clear();
+        return;
+    }
+    // The photo shown first while only its preview stands in, then its neighbours.
+    QStringList wanted;
+    if (m_picture.isAwaitingDecode()) {
+        wanted.append(m_picture.path());
+    }
+    for (const int i : ViewerPrefetch::around(index, page->model().count())) {
+        wanted.append(page->model().cell(i).path());
+    }
+    m_prefetch.want(wanted, ViewerRules::decodeHint(m_viewer));
+}
+
+void frmBlank::prefetched(const QString &path, QSize hint)
+{
+    // Only the photo shown from its preview is replaced; any other result waits in the
+    // prefetch for the step that wants it (or is dropped when no step does).
+    if (m_prefetch.offer(m_picture, path, hint)) {
+        m_imageMan1->update();
+    }
 }
 
 // --- the adjustments -------------------------------------------------------------------------
@@ -405,7 +447,7 @@ int frmBlank::photoCount() const
 void frmBlank::showCell(int index)
 {
     m_program.state().ViewerPhotoIndex = index;
-    ShowPhotoInViewer(false, index, QString());
+    showPhoto(false, index, QString(), true);
 }
 
 void frmBlank::showSlideStatus()
@@ -494,6 +536,7 @@ void frmBlank::Form_Unload()
     }
     m_unloaded = true;
     Tag.clear();
+    m_prefetch.clear();
     m_slides.stop();
     ViewerPart &part = m_program.part<ViewerPart>();
     part.loaded = std::max(0, part.loaded - 1);

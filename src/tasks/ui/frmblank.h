@@ -11,6 +11,7 @@
 
 #include "pause.h"
 #include "viewerlogic.h"
+#include "viewerprefetch.h"
 
 class frmChildMain;
 class Program;
@@ -99,6 +100,8 @@ public:
 
     ViewerPicture &picture() { return m_picture; }
     SlideShow &slideShow() { return m_slides; }
+    /// The neighbours decoded ahead of Next and Previous.
+    ViewerPrefetch &prefetch() { return m_prefetch; }
     /// The photo was opened from a file (Open Image), not from an album page.
     bool isFromFile() const { return m_fromFile; }
 
@@ -142,11 +145,20 @@ private:
     void placeFrame();
     void showSlideStatus();
     void showCell(int index);
+    /// ShowPhotoInViewer; stepping (Next, Previous, a slide) takes the photo from the prefetch,
+    /// or shows its camera preview until its decode arrives, so that a step never waits.
+    bool showPhoto(bool pasted, int index, const QString &path, bool stepping);
+    /// Asks the prefetch for the photos around index on the album page.
+    void prefetchAround(int index);
+    void prefetched(const QString &path, QSize hint);
     int photoCount() const;
     void Form_Unload();
 
     Program &m_program;
     ViewerPicture m_picture;
+    /// Declared after the picture and before the widgets: its decodes are given up (and the
+    /// running ones waited for) before anything they might be delivered to goes.
+    ViewerPrefetch m_prefetch;
     SlideShow m_slides;
     QPointer<frmChildMain> m_page;
     QSizeF m_viewer;
