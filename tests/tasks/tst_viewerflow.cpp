@@ -327,7 +327,7 @@ void TestViewerFlow::aStepDuringThePrefetchShowsTheRightPhoto()
             photo,
             photo.scaled(160, 120, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
     }
-    frmChildMain *page = openFolderPage(f, album);
+    frmChildMain *page = f.openFolderPage(album);
     QVERIFY(page);
     page->imX_DblClick(2);
     frmBlank *viewer = onlyViewer(f);
