@@ -17,6 +17,9 @@
 #include <QSet>
 
 #include "filename.h"
+#include "temporaryfile.h"
+
+using namespace SafeFileDetail;
 
 namespace {
 
@@ -49,137 +52,6 @@ public:
 
 private:
     EVP_MD_CTX *m_context;
-};
-
-/// Closes a descriptor when it goes out of scope.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd = -1)
-        : m_fd(fd)
-    {}
-    ~Descriptor() { close(); }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return m_fd; }
-    /// Closes now; returns errno of a failed close, else 0.
-    int close()
-    {
-        int error = 0;
-        if (m_fd >= 0 && ::close(m_fd) != 0) {
-            error = errno;
-        }
-        m_fd = -1;
-        return error;
-    }
-
-private:
-    int m_fd;
-};
-
-/// Where the names of temporary files come from (tests fix it).
-std::function<quint64()> &temporaryNameSource()
-{
-    static std::function<quint64()> source;
-    return source;
-}
-
-constexpr QLatin1StringView kTemporaryPrefix(".glimmerbook-");
-constexpr QLatin1StringView kTemporarySuffix(".part");
-
-/// Whether name is the name of one of our temporary files: the prefix, letters and digits, the
-/// suffix.
-bool isTemporaryName(QByteArrayView name)
-{
-    if (!name.startsWith(QByteArrayView(kTemporaryPrefix.data(), kTemporaryPrefix.size()))
-        || !name.endsWith(QByteArrayView(kTemporarySuffix.data(), kTemporarySuffix.size()))
-        || name.size() <= kTemporaryPrefix.size() + kTemporarySuffix.size()) {
-        return false;
-    }
-    const QByteArrayView middle =
-        name.sliced(kTemporaryPrefix.size(),
-                    name.size() - kTemporaryPrefix.size() - kTemporarySuffix.size());
-    for (const char c : middle) {
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-/// Cleans a folder of stale temporary files the first time this run writes into it.
-void cleanFolderOnce(const QString &folder)
-{
-    static QMutex mutex;
-    static QSet<QString> cleaned;
-    {
-        const QMutexLocker lock(&mutex);
-        if (cleaned.contains(folder)) {
-            return;
-        }
-        cleaned.insert(folder);
-    }
-    (void)removeStaleTemporaries(folder);
-}
-
-/// A temporary file in the target's folder that is removed unless it was given its name. While
-/// it exists its writer holds an exclusive lock on it, which ends with the writer however it
-/// ends: a later run tells a stale temporary file from one being written by its lock.
-class Temporary
-{
-public:
-    explicit Temporary(const QString &target)
-    {
-        const QString folder = QFileInfo(target).absolutePath();
-        cleanFolderOnce(folder);
-        const std::function<quint64()> &source = temporaryNameSource();
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const quint64 number = source ? source() : QRandomGenerator::global()->generate64();
-            const QString name = QDir(folder).filePath(
-                kTemporaryPrefix + QString::number(number, 36) + kTemporarySuffix);
-            m_name = FileName::toBytes(name);
-            const int fd = ::open(m_name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd >= 0) {
-                m_fd = std::make_unique<Descriptor>(fd);
-                // The lock lives on a second descriptor of the same open file, so that it is
-                // held until the file has its name, after the writing descriptor is closed.
-                (void)::flock(fd, LOCK_EX | LOCK_NB);
-                m_lock = std::make_unique<Descriptor>(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
-                m_created = true;
-                return;
-            }
-            m_error = errno;
-            if (m_error != EEXIST) {
-                break;
-            }
-        }
-        // Nothing was made: the name tried last is someone else's, or none could be made.
-        m_fd = std::make_unique<Descriptor>();
-        m_lock = std::make_unique<Descriptor>();
-    }
-    ~Temporary()
-    {
-        m_fd->close();
-        if (m_created && !m_kept) {
-            ::unlink(m_name.constData());
-        }
-        m_lock->close();
-    }
-
-    /// errno of the creation, 0 when the file exists.
-    int error() const { return m_error; }
-    int fd() const { return m_fd->get(); }
-    const QByteArray &name() const { return m_name; }
-    int close() { return m_fd->close(); }
-    void keep() { m_kept = true; }
-
-private:
-    QByteArray m_name;
-    std::unique_ptr<Descriptor> m_fd;
-    std::unique_ptr<Descriptor> m_lock;
-    int m_error = 0;
-    bool m_created = false;
-    bool m_kept = false;
 };
 
 Failure failureFromErrno(int error)
@@ -515,54 +387,6 @@ Result<void> writeOwnerOnly(const QString &path, const QByteArray &bytes)
         }
     }
     return replaceWhole(path, bytes);
-}
-
-int removeStaleTemporaries(const QString &folder)
-{
-    const QByteArray path = FileName::toBytes(folder);
-    const int dirFd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) {
-        return 0;
-    }
-    DIR *dir = ::fdopendir(dirFd);
-    if (!dir) {
-        ::close(dirFd);
-        return 0;
-    }
-    QList<QByteArray> names;
-    while (const dirent *entry = ::readdir(dir)) {
-        if (isTemporaryName(entry->d_name)) {
-            names.append(QByteArray(entry->d_name));
-        }
-    }
-    int removed = 0;
-    for (const QByteArray &name : std::as_const(names)) {
-        // Never through a link, only a plain file of this user.
-        Descriptor file(
-            ::openat(dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct stat st;
-        if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)
-            || st.st_uid != ::geteuid()) {
-            continue;
-        }
-        // Its writer holds the lock while it lives: a lock we get means the writer is gone.
-        if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
-            continue;
-        }
-        struct stat now;
-        if (::fstatat(dirFd, name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0
-            && now.st_ino == st.st_ino && now.st_dev == st.st_dev
-            && ::unlinkat(dirFd, name.constData(), 0) == 0) {
-            ++removed;
-        }
-    }
-    ::closedir(dir);
-    return removed;
-}
-
-void setTemporaryNamesForTesting(std::function<quint64()> source)
-{
-    temporaryNameSource() = std::move(source);
 }
 
 Result<void> flushFolder(const QString &folder)
