@@ -13,7 +13,6 @@
 #include <QImageWriter>
 #include <QTemporaryFile>
 #include <QTransform>
-#include <QtEndian>
 
 #include "exivadapter.h"
 #include "filename.h"
@@ -368,67 +367,6 @@ int bitDepthFor(qint64 colours)
     return colours <= 2 ? 1 : colours <= 16 ? 4 : 8;
 }
 
-// --- the formats beyond the classic ones --------------------------------------------------------
-
-bool isRawExtension(const QString &path)
-{
-    static const char *const kRaw[] = {"cr2", "cr3", "nef", "arw", "dng", "orf", "rw2", "raf"};
-    const QString suffix = path.section(QLatin1Char('.'), -1).toLower();
-    for (const char *raw : kRaw) {
-        if (suffix == QLatin1String(raw)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// The first bytes modernFormat() looks at.
-constexpr qint64 kSniffBytes = 48;
-
-// A WebP, HEIF, AVIF or camera RAW file, told from its first bytes (a TIFF-based RAW from
-// TIFF itself by its name's extension); Unknown for every other file.
-PictureFormat modernFormat(const QByteArray &head, const QString &path)
-{
-    if (head.size() >= 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WEBP") {
-        return PictureFormat::Webp;
-    }
-    if (head.size() >= 12 && head.mid(4, 4) == "ftyp") {
-        const QByteArray brand = head.mid(8, 4);
-        if (brand == "avif" || brand == "avis") {
-            return PictureFormat::Avif;
-        }
-        if (brand == "crx ") {
-            return PictureFormat::Raw;
-        }
-        static const char *const kHeif[] =
-            {"heic", "heix", "hevc", "hevx", "heim", "heis", "hevm", "hevs", "mif1", "msf1"};
-        for (const char *b : kHeif) {
-            if (brand == b) {
-                // A general brand: the compatible brands that follow may say AV1 pictures.
-                const qsizetype boxSize = qFromBigEndian<quint32>(head.constData());
-                const QByteArray compatible = head.mid(16, qMax<qsizetype>(0, boxSize - 16));
-                for (qsizetype i = 0; i + 4 <= compatible.size(); i += 4) {
-                    if (compatible.mid(i, 4) == "avif" && (brand == "mif1" || brand == "msf1")) {
-                        return PictureFormat::Avif;
-                    }
-                }
-                return PictureFormat::Heif;
-            }
-        }
-        return PictureFormat::Unknown;
-    }
-    if (head.startsWith("FUJIFILMCCD-RAW") || head.startsWith("IIRO") || head.startsWith("IIRS")
-        || head.startsWith(QByteArray("IIU\0", 4))) {
-        return PictureFormat::Raw;
-    }
-    const bool tiff =
-        head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4));
-    if (tiff && isRawExtension(path)) {
-        return PictureFormat::Raw;
-    }
-    return PictureFormat::Unknown;
-}
-
 Result<Decoded>
 decodeModern(const QString &path, PictureFormat format, QSize hint, qint64 maxPixels)
 {
@@ -518,7 +456,8 @@ decodeFile(const QString &path, QSize decodeHint, qint64 maxPixels, int previewL
     if (file.size() == 0 || file.isSequential()) {
         return Failures::undecodablePicture();
     }
-    if (const PictureFormat modern = modernFormat(file.peek(kSniffBytes), path);
+    if (const PictureFormat modern =
+            Engine::modernFormatOf(file.peek(Engine::kModernSniffBytes), path);
         modern != PictureFormat::Unknown) {
         file.close();
         return modern == PictureFormat::Raw ? decodeRaw(path, decodeHint, maxPixels)
@@ -563,7 +502,7 @@ PictureFormat readOnlyFormatOf(const QString &path)
     if (!FileName::open(file, path)) {
         return PictureFormat::Unknown;
     }
-    return modernFormat(file.peek(kSniffBytes), path);
+    return Engine::modernFormatOf(file.peek(Engine::kModernSniffBytes), path);
 }
 
 PictureFormat formatFromExtension(const QString &extension)

@@ -4,6 +4,10 @@
 
 #include <QByteArray>
 #include <QIODevice>
+#include <QString>
+#include <QtEndian>
+
+#include "startupvalues.h"
 
 namespace Engine {
 
@@ -594,6 +598,48 @@ QByteArray qtFormatName(PictureFormat format)
     default:
         return {};
     }
+}
+
+PictureFormat modernFormatOf(const QByteArray &head, const QString &path)
+{
+    if (head.size() >= 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WEBP") {
+        return PictureFormat::Webp;
+    }
+    if (head.size() >= 12 && head.mid(4, 4) == "ftyp") {
+        const QByteArray brand = head.mid(8, 4);
+        if (brand == "avif" || brand == "avis") {
+            return PictureFormat::Avif;
+        }
+        if (brand == "crx ") {
+            return PictureFormat::Raw;
+        }
+        static const char *const kHeif[] =
+            {"heic", "heix", "hevc", "hevx", "heim", "heis", "hevm", "hevs", "mif1", "msf1"};
+        for (const char *b : kHeif) {
+            if (brand == b) {
+                // A general brand: the compatible brands that follow may say AV1 pictures.
+                const qsizetype boxSize = qFromBigEndian<quint32>(head.constData());
+                const QByteArray compatible = head.mid(16, qMax<qsizetype>(0, boxSize - 16));
+                for (qsizetype i = 0; i + 4 <= compatible.size(); i += 4) {
+                    if (compatible.mid(i, 4) == "avif" && (brand == "mif1" || brand == "msf1")) {
+                        return PictureFormat::Avif;
+                    }
+                }
+                return PictureFormat::Heif;
+            }
+        }
+        return PictureFormat::Unknown;
+    }
+    if (head.startsWith("FUJIFILMCCD-RAW") || head.startsWith("IIRO") || head.startsWith("IIRS")
+        || head.startsWith(QByteArray("IIU\0", 4))) {
+        return PictureFormat::Raw;
+    }
+    const bool tiff =
+        head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4));
+    if (tiff && rawPictureExtensions().contains(path.section(QLatin1Char('.'), -1).toLower())) {
+        return PictureFormat::Raw;
+    }
+    return PictureFormat::Unknown;
 }
 
 } // namespace Engine

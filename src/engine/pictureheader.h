@@ -3,6 +3,7 @@
 #include <QList>
 #include <QRgb>
 #include <QSize>
+#include <QString>
 
 class QIODevice;
 
@@ -75,6 +76,12 @@ Placement placementFor(int orientation);
 /// decoding pixels. Never reads more than the header structures need, apart from the search for
 /// a JPEG's end marker. Leaves the device positioned at 0.
 PictureHeader readPictureHeader(QIODevice &device);
+
+/// How many first bytes of a file modernFormatOf() looks at.
+constexpr qint64 kModernSniffBytes = 48;
+/// A WebP, HEIF, AVIF or camera RAW file, told from its first bytes (a TIFF-based RAW from TIFF
+/// itself by its name's extension, one of rawPictureExtensions()); Unknown for every other file.
+PictureFormat modernFormatOf(const QByteArray &head, const QString &path);
 
 /// The short name Qt's image reader uses for format ("jpeg", "png", ...), or empty.
 QByteArray qtFormatName(PictureFormat format);

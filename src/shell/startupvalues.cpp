@@ -85,13 +85,18 @@ QStringList defaultPictureExtensions()
 
 QStringList modernPictureExtensions()
 {
-    return {QStringLiteral("jpeg"),
-            QStringLiteral("png"),
-            QStringLiteral("webp"),
-            QStringLiteral("heic"),
-            QStringLiteral("heif"),
-            QStringLiteral("avif"),
-            QStringLiteral("cr2"),
+    return QStringList{QStringLiteral("jpeg"),
+                       QStringLiteral("png"),
+                       QStringLiteral("webp"),
+                       QStringLiteral("heic"),
+                       QStringLiteral("heif"),
+                       QStringLiteral("avif")}
+    + rawPictureExtensions();
+}
+
+QStringList rawPictureExtensions()
+{
+    return {QStringLiteral("cr2"),
             QStringLiteral("cr3"),
             QStringLiteral("nef"),
             QStringLiteral("arw"),

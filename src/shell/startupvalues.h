@@ -51,6 +51,8 @@ inline constexpr char16_t kFormatsSettingKey[] = u"formats";
 /// "heic", "heif", "avif" and the cameras' RAW files "cr2", "cr3", "nef", "arw", "dng", "orf",
 /// "rw2", "raf".
 QStringList modernPictureExtensions();
+/// The cameras' RAW files among them: "cr2", "cr3", "nef", "arw", "dng", "orf", "rw2", "raf".
+QStringList rawPictureExtensions();
 
 /// The picture extensions for a value of the "formats" setting: "modern" (case ignored, blanks
 /// around it too) gives the classic six followed by modernPictureExtensions(); anything else,
