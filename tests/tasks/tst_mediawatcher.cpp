@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -170,6 +171,12 @@ private Q_SLOTS:
             gvfs);
         QSignalSpy events(&watcher, &MediaWatcher::shellUpdated);
         bool mounted = false;
+        // Unmounted however the test ends: a failed check must not leave the mount behind.
+        const auto unmount = qScopeGuard([&] {
+            if (mounted) {
+                ::umount2(QFile::encodeName(gvfs).constData(), MNT_DETACH);
+            }
+        });
         if (mountedLater) {
             QVERIFY2(watcher.isWatching(), "the mount table cannot be watched here");
             mounted =
@@ -184,9 +191,6 @@ private Q_SLOTS:
         QCOMPARE(events[0][0].value<long>(), MediaWatcher::kMediaInserted);
         QVERIFY(events[0][1].toString().contains(u"REMOVABLE"_s));
         QCOMPARE(events[0][2].toString(), gvfs + u"/mtp:host=Phone"_s);
-        if (mounted) {
-            ::umount2(QFile::encodeName(gvfs).constData(), MNT_DETACH);
-        }
     }
 
     void removableMountRaisesOneEvent()
