@@ -791,6 +791,7 @@ void TestTaskFlows::wizardMovesTickedPhotos()
         press(viewAlbum ? PromptControls::cmdOK(box) : PromptControls::cmdCancel(box));
     });
     press(wizard->cmdNext());
+    QVERIFY(f.waitForJobs());
 
     QCOMPARE(namesIn(destination), (QStringList{u"a.jpg"_s, u"c.jpg"_s}));
     QCOMPARE(namesIn(source), QStringList{u"b.jpg"_s});
@@ -866,6 +867,7 @@ void TestTaskFlows::wizardNeverSaysMovedWhenNothingMoved()
                                                       : PromptControls::cmdCancel(box));
     });
     press(wizard->cmdNext());
+    QVERIFY(f.waitForJobs());
 
     // One notice saying why, never the question that photos were moved; nothing moved.
     QCOMPARE(prompts, QStringList{notice});
