@@ -454,9 +454,9 @@ void frmOrgWizard::moveSelectedPhotos()
         if (MainWindowView *main = program.mainWindow()) {
             main->DisplayDriveSpaceInfo();
         }
-        // Closed meanwhile: the photos are where the move left them and the log has every
-        // failure; there is no wizard left to ask about viewing them.
-        if (wizard) {
+        // Closed meanwhile (unloaded, perhaps not yet destroyed): the photos are where the move
+        // left them and the log has every failure; there is no wizard left to ask about them.
+        if (wizard && orgWizardSlot(program).loaded() == wizard.data()) {
             wizard->moveEnded(summary->moved, summary->destination);
         }
     };
