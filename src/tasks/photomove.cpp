@@ -84,7 +84,8 @@ MoveSummary MoveFilesToNewLocation(const QString &source,
                                    const QStringList &selection,
                                    const ErrorLog &log,
                                    const std::function<void(int, int)> &progress,
-                                   const std::function<QDateTime()> &clock)
+                                   const std::function<QDateTime()> &clock,
+                                   const std::function<bool()> &stopRequested)
 {
     MoveSummary summary;
     const int n = int(selection.size());
@@ -100,6 +101,10 @@ MoveSummary MoveFilesToNewLocation(const QString &source,
         log.error(kMoveTag, made.failure());
     }
     for (int i = 1; i <= n; ++i) {
+        // Between photos only: a photo is in one place, whole, when the move stops.
+        if (stopRequested && stopRequested()) {
+            break;
+        }
         const QString fileName = fileNameOf(selectionEntryPath(selection[i - 1]));
         const QDateTime now = clock ? clock() : QDateTime::currentDateTime();
         const Result<QString> placed =

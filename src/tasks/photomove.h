@@ -54,11 +54,14 @@ struct MoveSummary
 /// across file systems the photo is copied, verified and only then removed. A name that
 /// moveDestination refuses is logged and nothing is moved (destination empty, every photo
 /// failed). Every failure is logged as "modMain - MoveFilesToNewLocation" and
-/// the next photo follows; progress(i, n) comes after every photo, failed ones included.
+/// the next photo follows; progress(i, n) comes after every photo, failed ones included. When
+/// stopRequested answers true before a photo, the move ends there: the photos not reached stay
+/// where they were (neither moved nor failed).
 MoveSummary MoveFilesToNewLocation(const QString &source,
                                    const QString &target,
                                    const QString &name,
                                    const QStringList &selection,
                                    const ErrorLog &log,
                                    const std::function<void(int, int)> &progress = {},
-                                   const std::function<QDateTime()> &clock = {});
+                                   const std::function<QDateTime()> &clock = {},
+                                   const std::function<bool()> &stopRequested = {});

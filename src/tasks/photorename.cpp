@@ -193,31 +193,35 @@ std::optional<CategoryPhoto> parseSelectionEntry(const QString &entry)
     return CategoryPhoto{cell, selectionEntryPath(entry)};
 }
 
-Result<int> RenameCategoryPhotos(AppState &state,
-                                 const QString &albumPath,
-                                 Catalogue *catalogue,
-                                 CategoryRenameView &view)
+Result<int> renameCategoryEntries(const QString &category,
+                                  const QString &albumPath,
+                                  const QStringList &entries,
+                                  Catalogue *catalogue,
+                                  CategoryRenameView &view,
+                                  const ErrorLog &log,
+                                  const std::function<bool()> &stopRequested)
 {
-    const QString category = state.RenameCategory;
     if (!FileName::isPlainName(category)) {
         // "../x" would name photos outside the album: refused before anything is touched.
         return Failure{AlbumPath::kBadFileName, u"Bad file name or number"_s};
     }
     const QString album = QDir::cleanPath(albumPath);
-    state.CurrentAlbumPath = album;
     const Result<bool> made = makeFolder(album);
     if (!made) {
         return made.failure();
     }
-    const QStringList entries = state.SelectedPhotos.values();
     int renamed = 0;
     for (int i = 1; i <= entries.size(); ++i) {
+        // Between photos only: each photo is in one place, whole, when the run stops.
+        if (stopRequested && stopRequested()) {
+            break;
+        }
         // Before the first photo is done a failure ends the run; afterwards it skips the photo.
         auto fail = [&](const Failure &failure) -> bool {
             if (renamed == 0) {
                 return true;
             }
-            state.log.error(kCategoryTag, failure);
+            log.error(kCategoryTag, failure);
             return false;
         };
         const std::optional<CategoryPhoto> photo = parseSelectionEntry(entries[i - 1]);
@@ -264,6 +268,26 @@ Result<int> RenameCategoryPhotos(AppState &state,
         }
         view.photoRenamed({photo->cell, target, name});
         ++renamed;
+    }
+    return renamed;
+}
+
+Result<int> RenameCategoryPhotos(AppState &state,
+                                 const QString &albumPath,
+                                 Catalogue *catalogue,
+                                 CategoryRenameView &view)
+{
+    if (FileName::isPlainName(state.RenameCategory)) {
+        state.CurrentAlbumPath = QDir::cleanPath(albumPath);
+    }
+    const Result<int> renamed = renameCategoryEntries(state.RenameCategory,
+                                                      albumPath,
+                                                      state.SelectedPhotos.values(),
+                                                      catalogue,
+                                                      view,
+                                                      state.log);
+    if (!renamed) {
+        return renamed;
     }
     state.SelectedPhotos.clear();
     state.notifySelectionChanged();

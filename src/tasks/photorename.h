@@ -120,16 +120,29 @@ public:
     virtual void photoRenamed(const CategoryRenamed &renamed) = 0;
 };
 
-/// Moves every selected photo (SelectedPhotos, in order) into albumPath as RenameCategory +
-/// number + "." + its own extension, numbering from the entry's position and searching upward
-/// past taken names up to 1001; a photo for which even that name is taken is not moved and is
-/// logged. Records of catalogued thumbnails get the album folder as imgPath and the new name as
-/// imgName. A category that is no plain name (FileName::isPlainName: empty, ".", "..", "/" or a
-/// control character) fails with AlbumPath::kBadFileName before anything is made, moved or
-/// changed. CurrentAlbumPath becomes the album. A failure before the first photo is renamed
-/// (folder, catalogue, the first move) ends the run and is returned with the selection unchanged;
-/// later failures are logged as "frmDirListBox - cmdOK_Click" and the run goes on. At the end the
-/// selection and RenameCategory are emptied.
+/// Moves the photos of entries (selection entries "index#full path", in order) into albumPath
+/// as category + number + "." + its own extension, numbering from the entry's position and
+/// searching upward past taken names up to 1001; a photo for which even that name is taken is not
+/// moved and is logged. Records of catalogued thumbnails get the album folder as imgPath and the
+/// new name as imgName. A category that is no plain name (FileName::isPlainName: empty, ".",
+/// "..", "/" or a control character) fails with AlbumPath::kBadFileName before anything is made,
+/// moved or changed. A failure before the first photo is renamed (folder, the first move, its
+/// record) ends the run and is returned; later failures are logged as "frmDirListBox -
+/// cmdOK_Click" and the run goes on. When stopRequested answers true before a photo the run ends
+/// there with the count so far. Touches no shared state: safe on a worker thread with a
+/// catalogue connection opened there.
+Result<int> renameCategoryEntries(const QString &category,
+                                  const QString &albumPath,
+                                  const QStringList &entries,
+                                  Catalogue *catalogue,
+                                  CategoryRenameView &view,
+                                  const ErrorLog &log,
+                                  const std::function<bool()> &stopRequested = {});
+
+/// renameCategoryEntries of every selected photo (SelectedPhotos, in order) with RenameCategory.
+/// CurrentAlbumPath becomes the album when the category is a plain name. A failure is returned
+/// with the selection and RenameCategory unchanged; otherwise the selection and RenameCategory
+/// are emptied at the end.
 Result<int> RenameCategoryPhotos(AppState &state,
                                  const QString &albumPath,
                                  Catalogue *catalogue,

@@ -153,6 +153,41 @@ private Q_SLOTS:
         QCOMPARE(namesIn(folder), QStringList({u"79a.jpg"_s}));
     }
 
+    void stopEndsTheMoveBetweenPhotos()
+    {
+        TestHome home;
+        const QString source = home.makeFolder(u"Inbox"_s);
+        const QString target = home.makeFolder(u"Target"_s);
+        const QStringList photos{u"a.jpg"_s, u"b.jpg"_s, u"c.jpg"_s, u"d.jpg"_s};
+        for (const QString &name : photos) {
+            writeText(source + u'/' + name, name.toUtf8());
+        }
+        int steps = 0;
+        const MoveSummary summary = MoveFilesToNewLocation(
+            source,
+            target,
+            QString(),
+            selectionOf(source, photos),
+            ErrorLog(home.values().ErrorLogPath),
+            [&steps](int, int) {
+                ++steps;
+            },
+            fixedNow,
+            [&steps] {
+                return steps == 2;
+            });
+        // Two moved whole, two never touched; no photo counted as failed.
+        QCOMPARE(steps, 2);
+        QCOMPARE(summary.moved, 2);
+        QCOMPARE(summary.failed, 0);
+        QCOMPARE(namesIn(target), QStringList({u"a.jpg"_s, u"b.jpg"_s}));
+        QCOMPARE(namesIn(source), QStringList({u"c.jpg"_s, u"d.jpg"_s}));
+        for (const QString &name : photos) {
+            const QString folder = name < u"c"_s ? target : source;
+            QCOMPARE(contentOf(folder + u'/' + name), name.toUtf8());
+        }
+    }
+
     void slashInTheNewFolderNameIsRefused_data()
     {
         QTest::addColumn<QString>("newFolder");

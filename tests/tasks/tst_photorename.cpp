@@ -348,6 +348,35 @@ private Q_SLOTS:
         QCOMPARE(state->CurrentAlbumPath, source);
     }
 
+    void categoryRenameStopsBetweenPhotos()
+    {
+        TestHome home;
+        const QString source = home.makeFolder(u"inbox"_s);
+        const QString album = home.root() + u"/Hawaii"_s;
+        QStringList entries;
+        for (int i = 0; i < 4; ++i) {
+            const QString name = QString(QChar(u'a' + i)) + u".jpg"_s;
+            writeText(source + u'/' + name, name.toLatin1());
+            entries << QString::number(i) + u'#' + source + u'/' + name;
+        }
+        CellIds view;
+        const Result<int> done = renameCategoryEntries(u"Hawaii"_s,
+                                                       album,
+                                                       entries,
+                                                       nullptr,
+                                                       view,
+                                                       ErrorLog(home.values().ErrorLogPath),
+                                                       [&view] {
+                                                           return view.renamed.size() == 3;
+                                                       });
+        QVERIFY(done);
+        QCOMPARE(done.value(), 3);
+        QCOMPARE(namesIn(album),
+                 QStringList({u"Hawaii01.jpg"_s, u"Hawaii02.jpg"_s, u"Hawaii03.jpg"_s}));
+        QCOMPARE(contentOf(album + u"/Hawaii03.jpg"_s), QByteArray("c.jpg"));
+        QCOMPARE(namesIn(source), QStringList{u"d.jpg"_s});
+    }
+
     void categoryFirstFailureLeavesSelection()
     {
         TestHome home;

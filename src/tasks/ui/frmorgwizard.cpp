@@ -1,7 +1,9 @@
 #include "frmorgwizard.h"
 
+#include <memory>
+#include <optional>
+
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFrame>
 #include <QHideEvent>
@@ -18,6 +20,7 @@
 #include "drives.h"
 #include "filename.h"
 #include "foldertreemodel.h"
+#include "job.h"
 #include "listfiles.h"
 #include "photomove.h"
 #include "program.h"
@@ -43,6 +46,32 @@ QPushButton *button(QWidget *parent, const char *name, const QString &text, cons
     b->setGeometry(where);
     return b;
 }
+
+/// The wizard as its last question sees it, for as long as the wizard is open: the question
+/// waits in a modal loop, and a wizard gone meanwhile is left alone.
+class WizardWhileOpen : public WizardSteps
+{
+public:
+    explicit WizardWhileOpen(frmOrgWizard *wizard)
+        : m_wizard(wizard)
+    {}
+    void clearAlbumName() override
+    {
+        if (m_wizard) {
+            m_wizard->clearAlbumName();
+        }
+    }
+    void resetToFirstStep(bool afterFolderShown) override
+    {
+        if (m_wizard) {
+            m_wizard->resetToFirstStep(afterFolderShown);
+        }
+    }
+    int windowWidth() const override { return m_wizard ? m_wizard->windowWidth() : -1; }
+
+private:
+    QPointer<frmOrgWizard> m_wizard;
+};
 
 void setDarkRed(QLabel *l)
 {
@@ -320,7 +349,6 @@ void frmOrgWizard::Drive1_Change()
         return;
     }
     setDir1Path(root);
-    QCoreApplication::processEvents();
 }
 
 void frmOrgWizard::cmdNext_Click()
@@ -357,6 +385,10 @@ void frmOrgWizard::cmdNext_Click()
             m_program.msgBox.unload();
         }
     } else if (Tag == u"step3") {
+        // A second Move Photos while the photos move only hears that the work goes on.
+        if (m_program.refuseWhenBusy()) {
+            return;
+        }
         TargetFolder = m_dir1Path;
         moveSelectedPhotos();
     }
@@ -364,8 +396,7 @@ void frmOrgWizard::cmdNext_Click()
 
 void frmOrgWizard::moveSelectedPhotos()
 {
-    AppState &state = m_program.state();
-    const QPointer<frmOrgWizard> alive(this);
+    const AppState &state = m_program.state();
     const QString newFolder = m_txtAlbum->text();
     if (!moveDestination(TargetFolder, newFolder)) {
         // ".." or "a/b" would lead out of the chosen folder: refused before anything moves,
@@ -374,42 +405,74 @@ void frmOrgWizard::moveSelectedPhotos()
         m_program.msgBox.unload();
         return;
     }
+    // The job gets values only: the wizard may be closed, or the main window, while it works.
+    const QString source = SourceFolder;
+    const QString target = TargetFolder;
     const QStringList selection = state.SelectedPhotos.values();
-    QString destination;
-    int movedCount = 0;
-    {
-        const BusyToken busy = m_program.busy();
-        PromptProgress progress(m_program, MoveText::movingMessage(), int(selection.size()));
-        progress.hideButtons();
-        progress.setCaption(firstCopyingCaption());
-        QCoreApplication::processEvents();
-        const MoveSummary moved =
-            MoveFilesToNewLocation(SourceFolder,
-                                   TargetFolder,
-                                   newFolder,
-                                   selection,
-                                   state.log,
-                                   [&progress](int i, int n) {
-                                       progress.setCaption(copyingCaption(i, n));
-                                       progress.setValue(i);
-                                       QCoreApplication::processEvents();
-                                   });
-        destination = moved.destination;
-        movedCount = moved.moved;
-    }
-    if (MainWindowView *main = m_program.mainWindow()) {
-        main->DisplayDriveSpaceInfo();
-    }
-    if (!alive) {
-        return;
-    }
+    const ErrorLog log = state.log;
+    const auto summary = std::make_shared<MoveSummary>();
+    // The progress window, on the window thread only.
+    const auto window = std::make_shared<std::optional<PromptProgress>>();
+    Program &program = m_program;
+    const QPointer<frmOrgWizard> wizard(this);
+
+    Job job;
+    job.name = QStringLiteral("Move");
+    job.body = [source, target, newFolder, selection, log, summary](JobContext &work) {
+        work.report({MoveText::movingMessage(), firstCopyingCaption(), 0, int(selection.size())});
+        *summary = MoveFilesToNewLocation(
+            source,
+            target,
+            newFolder,
+            selection,
+            log,
+            [&work](int i, int n) {
+                work.report({QString(), copyingCaption(i, n), i, -1});
+            },
+            {},
+            [&work] {
+                return work.isCancelled();
+            });
+    };
+    job.progressed = [&program, window](const JobProgress &step) {
+        if (step.maximum >= 0) {
+            window->emplace(program, step.text, step.maximum);
+            (*window)->hideButtons();
+        }
+        if (!*window) {
+            return;
+        }
+        if (!step.caption.isEmpty()) {
+            (*window)->setCaption(step.caption);
+        }
+        if (step.value > 0) {
+            (*window)->setValue(step.value);
+        }
+    };
+    job.finished = [&program, wizard, window, summary](JobEnd) {
+        window->reset();
+        if (MainWindowView *main = program.mainWindow()) {
+            main->DisplayDriveSpaceInfo();
+        }
+        // Closed meanwhile (unloaded, perhaps not yet destroyed): the photos are where the move
+        // left them and the log has every failure; there is no wizard left to ask about them.
+        if (wizard && orgWizardSlot(program).loaded() == wizard.data()) {
+            wizard->moveEnded(summary->moved, summary->destination);
+        }
+    };
+    program.startJob(std::move(job));
+}
+
+void frmOrgWizard::moveEnded(int movedCount, const QString &destination)
+{
     if (movedCount == 0) {
         // Never "Photos have been moved" when none were: the ticks and this step stay.
         showNotice(m_program, MoveText::nothingMovedNotice());
         m_program.msgBox.unload();
         return;
     }
-    askToViewMovedPhotos(m_program, *this, destination, MoveText::movedQuestion());
+    WizardWhileOpen steps(this);
+    askToViewMovedPhotos(m_program, steps, destination, MoveText::movedQuestion());
 }
 
 void frmOrgWizard::cmdBack_Click()

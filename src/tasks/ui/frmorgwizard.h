@@ -21,11 +21,13 @@ class QTreeView;
 /// The organisation wizard: a narrow panel at the left of the main window that moves photos
 /// from one folder into another in three steps. Step 1 chooses the folder (its album page is
 /// shown to the right), step 2 checks that photos are ticked, step 3 chooses the destination
-/// folder and an optional new subfolder and moves the ticked photos, then asks whether to view
-/// the updated album and goes back to step 1. A new subfolder name that is no plain name ("..",
-/// "a/b") is refused with a notice before anything moves, and a move in which no photo moved
-/// ends with a notice instead of that question; both stay at step 3. While it is loaded the
-/// command panel is disabled. Load it through orgWizardSlot(program).
+/// folder and an optional new subfolder and moves the ticked photos (a job: the wizard, or the
+/// main window, may close while they move), then asks whether to view the updated album and goes
+/// back to step 1. A second "Move Photos" while they move only gets the busy notice. A new
+/// subfolder name that is no plain name ("..", "a/b") is refused with a notice before anything
+/// moves, and a move in which no photo moved ends with a notice instead of that question; both stay
+/// at step 3. While it is loaded the command panel is disabled. Load it through
+/// orgWizardSlot(program).
 class frmOrgWizard : public QWidget, public WizardSteps
 {
     Q_OBJECT
@@ -83,7 +85,11 @@ private:
     void Form_Unload();
     void buildControls();
     void showStepOneFrame(int left);
+    /// Moves the ticked photos as a job; its end comes back to moveEnded() while the wizard is
+    /// open.
     void moveSelectedPhotos();
+    /// The move's end: the closing question, or the notice that nothing moved.
+    void moveEnded(int movedCount, const QString &destination);
     void folderDoubleClicked(const QModelIndex &index);
 
     Program &m_program;

@@ -1,7 +1,10 @@
 #include "renamecommand.h"
 
+#include <memory>
+
 #include <QCheckBox>
-#include <QCoreApplication>
+#include <QDir>
+#include <QHash>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSignalBlocker>
@@ -15,6 +18,8 @@
 #include "filename.h"
 #include "frmchildmain.h"
 #include "frmdirlistbox.h"
+#include "job.h"
+#include "librarycontext.h"
 #include "pagemodel.h"
 #include "photorename.h"
 #include "program.h"
@@ -67,44 +72,91 @@ private:
     Program &m_program;
 };
 
-/// The category rename's view of the album page: its catalogue identifiers and the refresh of a
-/// renamed cell, unticked without touching SelectedPhotos.
-class PageCategoryView : public CategoryRenameView
+/// Whether page is still open and shows album.
+bool showsAlbum(const QPointer<frmChildMain> &page, const QString &album)
+{
+    return page && !page->isUnloaded() && page->model().albumPath() == album;
+}
+
+/// A renamed photo's cell shows its new file and is unticked without touching SelectedPhotos.
+void refreshRenamedCell(Program &program, frmChildMain &page, const CategoryRenamed &renamed)
+{
+    if (renamed.cell < 0 || renamed.cell >= page.model().count()) {
+        return;
+    }
+    showPhotoInCell(program, page, renamed.cell, renamed.newPath);
+    CellMarks marks = page.marks(renamed.cell);
+    marks.chkSelectedTag = QStringLiteral("skip");
+    marks.chkSelectedColour = CellMarks::tickBandColour();
+    page.setMarks(renamed.cell, marks);
+    page.setTicked(renamed.cell, false);
+    marks.chkSelectedTag.clear();
+    page.setMarks(renamed.cell, marks);
+}
+
+/// The category rename's view on its worker: the catalogue identifiers as the page had them when
+/// the rename began, and each renamed photo handed to the window thread.
+class JobCategoryView : public CategoryRenameView
 {
 public:
-    PageCategoryView(Program &program, frmChildMain *page)
-        : m_program(program)
-        , m_page(page)
+    JobCategoryView(const QHash<int, qint64> &ids,
+                    JobContext &work,
+                    std::function<void(const CategoryRenamed &)> refresh)
+        : m_ids(ids)
+        , m_work(work)
+        , m_refresh(std::move(refresh))
     {}
 
     std::optional<qint64> catalogueId(int cell) const override
     {
-        if (!m_page || cell < 0 || cell >= m_page->model().count()) {
-            return std::nullopt;
-        }
-        return m_page->model().cell(cell).imgID;
+        const auto found = m_ids.constFind(cell);
+        return found == m_ids.cend() ? std::nullopt : std::optional<qint64>(*found);
     }
 
     void photoRenamed(const CategoryRenamed &renamed) override
     {
-        QCoreApplication::processEvents();
-        if (!m_page || renamed.cell < 0 || renamed.cell >= m_page->model().count()) {
-            return;
-        }
-        showPhotoInCell(m_program, *m_page, renamed.cell, renamed.newPath);
-        CellMarks marks = m_page->marks(renamed.cell);
-        marks.chkSelectedTag = QStringLiteral("skip");
-        marks.chkSelectedColour = CellMarks::tickBandColour();
-        m_page->setMarks(renamed.cell, marks);
-        m_page->setTicked(renamed.cell, false);
-        marks.chkSelectedTag.clear();
-        m_page->setMarks(renamed.cell, marks);
+        renamedCells.append(renamed.cell);
+        m_work.toWindow([refresh = m_refresh, renamed] {
+            refresh(renamed);
+        });
     }
 
+    /// The cells renamed so far.
+    QList<int> renamedCells;
+
 private:
-    Program &m_program;
-    QPointer<frmChildMain> m_page;
+    QHash<int, qint64> m_ids;
+    JobContext &m_work;
+    std::function<void(const CategoryRenamed &)> m_refresh;
 };
+
+/// What the category rename's job hands its end.
+struct CategoryOutcome
+{
+    /// The catalogue was opened (or not needed): the album was chosen.
+    bool catalogueReady = false;
+    Result<int> renamed = 0;
+    QList<int> renamedCells;
+};
+
+/// Removes from SelectedPhotos the entries of entries (for cells in cells only, when given),
+/// wherever they stand now.
+void removeFromSelection(AppState &state,
+                         const QStringList &entries,
+                         const std::optional<QList<int>> &cells = std::nullopt)
+{
+    const QList<KeyedCollection::Entry> now = state.SelectedPhotos.entries();
+    for (const KeyedCollection::Entry &entry : now) {
+        if (!entries.contains(entry.value)) {
+            continue;
+        }
+        const std::optional<CategoryPhoto> photo = parseSelectionEntry(entry.value);
+        if (cells && (!photo || !cells->contains(photo->cell))) {
+            continue;
+        }
+        state.SelectedPhotos.remove(entry.key);
+    }
+}
 
 } // namespace
 
@@ -147,7 +199,7 @@ void renameCellInPlace(Program &program,
 
     DialogRenameQuestions questions(program);
     const RenameOutcome outcome = RenameFile(request, questions, state.log);
-    QCoreApplication::processEvents();
+    // The questions wait in modal loops: the page may have closed meanwhile.
     if (!guard || index >= page.model().count()) {
         return;
     }
@@ -185,10 +237,12 @@ void renameCategoryFromPicker(Program &program, frmDirListBox &picker)
                                                    RenameText::invalidCategoryMessage());
         return;
     }
-    const BusyToken busy = program.busy();
+    // Work already running: the picker stays up for another try once it is done.
+    if (program.refuseWhenBusy()) {
+        return;
+    }
     state.HighlightedCell.reset();
     picker.hide();
-    QCoreApplication::processEvents();
 
     const Result<QString> album =
         AlbumPath::newAlbumPath(picker.txtAlbum()->text(), picker.folderListPath());
@@ -196,34 +250,101 @@ void renameCategoryFromPicker(Program &program, frmDirListBox &picker)
         state.log.error(kPickerOKTag, album.failure());
         return;
     }
-    frmChildMain *page = activeAlbumPage(program);
-    std::unique_ptr<Catalogue> catalogue;
-    if (page && page->model().kind() == PageModel::Kind::Catalogue) {
-        Result<std::unique_ptr<Catalogue>> opened = libraryContext(program).openCatalogue();
-        if (!opened) {
-            state.log.error(kPickerOKTag, opened.failure());
-            if (MainWindowView *main = program.mainWindow()) {
-                main->setMessagePanelEnabled(true);
+    // The job gets values only: the ticked photos as they are now, the catalogue identifiers
+    // the page shows for them, the category and the album. The page, the picker and the main
+    // window may close while it works.
+    const QPointer<frmChildMain> page = activeAlbumPage(program);
+    const QString pageAlbum = page ? page->model().albumPath() : QString();
+    const bool fromCatalogue = page && page->model().kind() == PageModel::Kind::Catalogue;
+    const QStringList entries = state.SelectedPhotos.values();
+    QHash<int, qint64> ids;
+    if (fromCatalogue) {
+        for (const QString &entry : entries) {
+            const std::optional<CategoryPhoto> photo = parseSelectionEntry(entry);
+            if (photo && photo->cell >= 0 && photo->cell < page->model().count()) {
+                if (const std::optional<qint64> id = page->model().cell(photo->cell).imgID) {
+                    ids.insert(photo->cell, *id);
+                }
             }
-            return;
         }
-        catalogue = std::move(opened.value());
     }
+    const QString category = state.RenameCategory;
+    LibraryContext context = libraryContext(program);
+    context.processEvents = nullptr;
+    const QPointer<frmDirListBox> hiddenPicker(&picker);
+    const auto outcome = std::make_shared<CategoryOutcome>();
+    // Each renamed photo's cell, on the window thread, while the page shows the album.
+    const std::function<void(const CategoryRenamed &)> refresh =
+        [&program, page, pageAlbum](const CategoryRenamed &renamed) {
+            if (showsAlbum(page, pageAlbum)) {
+                refreshRenamedCell(program, *page, renamed);
+            }
+        };
 
-    PageCategoryView view(program, page);
-    const Result<int> renamed = RenameCategoryPhotos(state, album.value(), catalogue.get(), view);
-    if (!renamed) {
-        state.log.error(kPickerOKTag, renamed.failure());
-        if (MainWindowView *main = program.mainWindow()) {
-            main->setMessagePanelEnabled(true);
-        }
-        return;
-    }
-    if (page) {
-        const QSignalBlocker quiet(page->chkSelect());
-        page->chkSelect()->setChecked(false);
-    }
-    picker.Tag.clear();
-    albumPickerSlot(program).unload();
-    showNotice(program, RenameText::categoryFinishedNotice());
+    Job job;
+    job.name = QStringLiteral("Rename");
+    job.body =
+        [context, fromCatalogue, ids, category, album = album.value(), entries, refresh, outcome](
+            JobContext &work) {
+            std::unique_ptr<Catalogue> catalogue;
+            if (fromCatalogue) {
+                Result<std::unique_ptr<Catalogue>> opened = context.openCatalogue();
+                if (!opened) {
+                    outcome->renamed = opened.failure();
+                    return;
+                }
+                catalogue = std::move(opened.value());
+            }
+            outcome->catalogueReady = true;
+            JobCategoryView view(ids, work, refresh);
+            outcome->renamed = renameCategoryEntries(category,
+                                                     album,
+                                                     entries,
+                                                     catalogue.get(),
+                                                     view,
+                                                     context.log,
+                                                     [&work] {
+                                                         return work.isCancelled();
+                                                     });
+            outcome->renamedCells = view.renamedCells;
+        };
+    job.finished =
+        [&program, page, pageAlbum, hiddenPicker, entries, album = album.value(), outcome](
+            JobEnd end) {
+            AppState &state = program.state();
+            if (outcome->catalogueReady) {
+                state.CurrentAlbumPath = QDir::cleanPath(album);
+            }
+            if (!outcome->renamed) {
+                // Nothing was renamed: the selection stays, the picker stays hidden.
+                state.log.error(kPickerOKTag, outcome->renamed.failure());
+                if (MainWindowView *main = program.mainWindow()) {
+                    main->setMessagePanelEnabled(true);
+                }
+                return;
+            }
+            // The ticks of the rename go; a photo ticked while it ran stays ticked. A rename
+            // stopped early keeps the photos it did not reach.
+            if (end == JobEnd::Completed) {
+                removeFromSelection(state, entries);
+            } else {
+                removeFromSelection(state, entries, outcome->renamedCells);
+            }
+            state.notifySelectionChanged();
+            state.RenameCategory.clear();
+            if (showsAlbum(page, pageAlbum)) {
+                const QSignalBlocker quiet(page->chkSelect());
+                page->chkSelect()->setChecked(false);
+            }
+            if (hiddenPicker) {
+                hiddenPicker->Tag.clear();
+                if (albumPickerSlot(program).loaded() == hiddenPicker.data()) {
+                    albumPickerSlot(program).unload();
+                }
+            }
+            if (end == JobEnd::Completed) {
+                showNotice(program, RenameText::categoryFinishedNotice());
+            }
+        };
+    program.startJob(std::move(job));
 }

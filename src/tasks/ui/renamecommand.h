@@ -18,12 +18,15 @@ void renameCellInPlace(Program &program,
                        const QString &oldPath);
 
 /// OK of the album picker in mode "album": the ticked photos of the active album page are
-/// renamed into the picker's album (RenameCategoryPhotos), their cells refreshed in place and
-/// unticked, the picker closed and the closing notice shown. A category that is no plain name
-/// (FileName::isPlainName) is refused with a message before anything moves: the picker is closed,
-/// RenameCategory emptied and the selection kept. A failure before the first photo is
-/// logged as "frmDirListBox - cmdOK_Click" and leaves the picker hidden and the selection as it
-/// was.
+/// renamed into the picker's album (renameCategoryEntries) by a job, with the values of the
+/// moment (the ticked photos, their catalogue identifiers, the category); the picker is hidden
+/// meanwhile. Each renamed photo's cell is refreshed in place and unticked while the page still
+/// shows that album; at the end the rename's entries leave SelectedPhotos, the picker is closed
+/// and the closing notice shown. A category that is no plain name (FileName::isPlainName) is
+/// refused with a message before anything moves: the picker is closed, RenameCategory emptied and
+/// the selection kept. While other work runs the busy notice is shown and the picker stays up. A
+/// failure before the first photo is logged as "frmDirListBox - cmdOK_Click" and leaves the
+/// picker hidden and the selection as it was.
 void renameCategoryFromPicker(Program &program, frmDirListBox &picker);
 
 /// Cell index of page shows the photo file at path (picture, name, size, date), keeping the

@@ -1,7 +1,5 @@
 #include "wizardend.h"
 
-#include <QCoreApplication>
-
 #include "appstate.h"
 #include "photomove.h"
 #include "program.h"
@@ -30,7 +28,6 @@ bool askToViewMovedPhotos(Program &program,
     if (pages) {
         pages->unloadAlbumPages();
     }
-    QCoreApplication::processEvents();
     program.state().WizardPageMode = true;
     if (pages) {
         pages->showWizardAlbumPage(folder, wizard.windowWidth());

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <sys/stat.h>
 
 #include <QAction>
@@ -9,7 +10,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -103,6 +106,78 @@ frmChildMain *openAlbum(AppFixture &f, const QStringList &names, bool categorise
     return f.onlyPage();
 }
 
+/// Photos of the names given in folder, each with a picture of its own; their contents.
+QList<QByteArray> writePhotos(const QString &folder, const QStringList &names)
+{
+    QList<QByteArray> contents;
+    int seed = 0;
+    for (const QString &name : names) {
+        if (!LibraryFixture::photo(folder + u'/' + name, QSize(320, 240), {}, ++seed)) {
+            return {};
+        }
+        contents << contentOf(folder + u'/' + name);
+    }
+    std::sort(contents.begin(), contents.end());
+    return contents;
+}
+
+/// The contents of every file in folders (hidden ones too), sorted: compared with the photos'
+/// contents, each photo is in exactly one place, whole, and nothing else was left behind.
+QList<QByteArray> contentsIn(const QStringList &folders)
+{
+    QList<QByteArray> contents;
+    for (const QString &folder : folders) {
+        const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        for (const QString &name : names) {
+            contents << contentOf(folder + u'/' + name);
+        }
+    }
+    std::sort(contents.begin(), contents.end());
+    return contents;
+}
+
+/// The names "photo0.jpg" .. of count photos.
+QStringList photoNames(int count)
+{
+    QStringList names;
+    for (int i = 0; i < count; ++i) {
+        names << u"photo%1.jpg"_s.arg(i);
+    }
+    return names;
+}
+
+/// The wizard at its last step: source's page shown with every photo ticked, target chosen and
+/// newFolder typed; nullptr when it did not get there.
+frmOrgWizard *wizardReadyToMove(AppFixture &f,
+                                const QString &source,
+                                const QString &target,
+                                const QString &newFolder)
+{
+    if (!f.run(MainCommand::OrganizeWizard)) {
+        return nullptr;
+    }
+    frmOrgWizard *wizard = orgWizardSlot(f.program()).loaded();
+    if (!wizard) {
+        return nullptr;
+    }
+    wizard->setDir1Path(source);
+    QTest::mouseClick(wizard->cmdNext(), Qt::LeftButton);
+    frmChildMain *page = f.onlyPage();
+    if (!page) {
+        return nullptr;
+    }
+    for (int i = 0; i < page->model().count(); ++i) {
+        page->setTicked(i, true);
+    }
+    QTest::mouseClick(wizard->cmdNext(), Qt::LeftButton);
+    if (wizard->Tag != u"step3") {
+        return nullptr;
+    }
+    wizard->setDir1Path(target);
+    wizard->txtAlbum()->setText(newFolder);
+    return wizard;
+}
+
 /// The row below parent in a folder list showing text, once the list has read the folder.
 QModelIndex childShowing(const QTreeView *list, const QModelIndex &parent, const QString &text)
 {
@@ -130,6 +205,11 @@ QByteArray makeCafeAlbum(const AppFixture &f, const QList<QByteArray> &photos)
     }
     return raw;
 }
+
+/// What closes while the photos move or are renamed: the window of the work (the wizard's Exit,
+/// the album page), the main window's Exit (it hides, the program goes on), or the program's
+/// shutdown.
+enum class Closing { WorkWindow, MainWindow, Shutdown };
 
 /// Where a download stops: the question answered Cancel, the album choice cancelled, the
 /// deletion declined, or nowhere.
@@ -166,6 +246,11 @@ private Q_SLOTS:
     void wizardNeverSaysMovedWhenNothingMoved_data();
     void wizardNeverSaysMovedWhenNothingMoved();
     void wizardReachesAFolderNamedByItsBytes();
+    void wizardMoveOutlivesItsWindows_data();
+    void wizardMoveOutlivesItsWindows();
+    void secondMovePhotosOnlyHearsTheBusyNotice();
+    void categoryRenameOutlivesItsWindows_data();
+    void categoryRenameOutlivesItsWindows();
     void pasteThenName();
     void pasteWithoutAlbum();
 };
@@ -791,6 +876,7 @@ void TestTaskFlows::wizardMovesTickedPhotos()
         press(viewAlbum ? PromptControls::cmdOK(box) : PromptControls::cmdCancel(box));
     });
     press(wizard->cmdNext());
+    QVERIFY(f.waitForJobs());
 
     QCOMPARE(namesIn(destination), (QStringList{u"a.jpg"_s, u"c.jpg"_s}));
     QCOMPARE(namesIn(source), QStringList{u"b.jpg"_s});
@@ -866,6 +952,7 @@ void TestTaskFlows::wizardNeverSaysMovedWhenNothingMoved()
                                                       : PromptControls::cmdCancel(box));
     });
     press(wizard->cmdNext());
+    QVERIFY(f.waitForJobs());
 
     // One notice saying why, never the question that photos were moved; nothing moved.
     QCOMPARE(prompts, QStringList{notice});
@@ -903,6 +990,187 @@ void TestTaskFlows::wizardReachesAFolderNamedByItsBytes()
     QVERIFY(page);
     QCOMPARE(page->model().count(), 2);
     press(wizard->cmdExit());
+}
+
+void TestTaskFlows::wizardMoveOutlivesItsWindows_data()
+{
+    QTest::addColumn<Closing>("closing");
+    QTest::newRow("the wizard's Exit") << Closing::WorkWindow;
+    QTest::newRow("the main window's Exit") << Closing::MainWindow;
+    QTest::newRow("shutdown") << Closing::Shutdown;
+}
+
+void TestTaskFlows::wizardMoveOutlivesItsWindows()
+{
+    QFETCH(Closing, closing);
+    AppFixture f;
+    const QString source = f.home.makeFolder(u"Inbox"_s);
+    const QList<QByteArray> photos = writePhotos(source, photoNames(8));
+    QVERIFY(!photos.isEmpty());
+    const QString target = f.home.makeFolder(u"Pics"_s);
+    const QPointer<frmOrgWizard> wizard = wizardReadyToMove(f, source, target, u"Hawaii"_s);
+    QVERIFY(wizard);
+
+    // Closed once the first photo has moved, while the job runs on.
+    JobRunner &jobs = f.program().jobs();
+    bool closed = false;
+    connect(&jobs, &JobRunner::progressed, &jobs, [&](const JobProgress &step) {
+        if (closed || step.value < 1) {
+            return;
+        }
+        closed = true;
+        QVERIFY(jobs.isRunning());
+        switch (closing) {
+        case Closing::WorkWindow:
+            press(wizard->cmdExit());
+            break;
+        case Closing::MainWindow:
+            f.start(MainCommand::Exit);
+            break;
+        case Closing::Shutdown:
+            f.start(MainCommand::Shutdown);
+            break;
+        }
+    });
+    press(wizard->cmdNext());
+    if (closing == Closing::Shutdown) {
+        QTRY_VERIFY(f.app->hasEnded());
+        // The program goes while the job may still move photos: it stops between two.
+        f.app.reset();
+    } else {
+        QVERIFY(f.waitForJobs());
+        QVERIFY(!f.program().isBusy());
+        QTRY_VERIFY(!wizard);
+        QVERIFY(f.main().findChild<QWidget *>(u"pnlToolbar"_s)->isEnabled());
+    }
+    QVERIFY(closed);
+    QCOMPARE(contentsIn({source, target + u"/Hawaii"_s}), photos);
+    // The question is the wizard's: with the wizard gone it is never asked.
+    for (const ScriptedDialogs::Shown &shown : std::as_const(f.dialogs.shown)) {
+        QVERIFY(shown.text != MoveText::movedQuestion());
+    }
+    if (closing != Closing::Shutdown) {
+        QCOMPARE(contentsIn({target + u"/Hawaii"_s}), photos);
+    }
+}
+
+void TestTaskFlows::secondMovePhotosOnlyHearsTheBusyNotice()
+{
+    AppFixture f;
+    const QString source = f.home.makeFolder(u"Inbox"_s);
+    const QList<QByteArray> photos = writePhotos(source, photoNames(6));
+    QVERIFY(!photos.isEmpty());
+    const QString target = f.home.makeFolder(u"Pics"_s);
+    frmOrgWizard *wizard = wizardReadyToMove(f, source, target, QString());
+    QVERIFY(wizard);
+
+    JobRunner &jobs = f.program().jobs();
+    int pressed = 0;
+    connect(&jobs, &JobRunner::progressed, &jobs, [&](const JobProgress &step) {
+        if (pressed == 0 && step.value >= 1) {
+            ++pressed;
+            press(wizard->cmdNext());
+        }
+    });
+    int asked = 0;
+    f.scriptPrompt([&](frmMsgBox &box) {
+        ++asked;
+        QCOMPARE(box.helpText(), MoveText::movedQuestion());
+        press(PromptControls::cmdCancel(box));
+    });
+    press(wizard->cmdNext());
+    QVERIFY(f.waitForJobs());
+
+    QCOMPARE(pressed, 1);
+    QCOMPARE(f.dialogs.shownOfKind(u"messageBox"_s).size(), 1);
+    QCOMPARE(f.dialogs.shownOfKind(u"messageBox"_s).first().text, Program::busyNotice());
+    // One move, one question; every photo moved once under its own name, nothing failed.
+    QCOMPARE(asked, 1);
+    QCOMPARE(namesIn(target), photoNames(6));
+    QCOMPARE(contentsIn({source, target}), photos);
+    QVERIFY2(f.home.logText().isEmpty(), f.home.logText().constData());
+    QCOMPARE(wizard->Tag, u"step1"_s);
+    press(wizard->cmdExit());
+}
+
+void TestTaskFlows::categoryRenameOutlivesItsWindows_data()
+{
+    QTest::addColumn<Closing>("closing");
+    QTest::newRow("the album page") << Closing::WorkWindow;
+    QTest::newRow("the main window's Exit") << Closing::MainWindow;
+    QTest::newRow("shutdown") << Closing::Shutdown;
+}
+
+void TestTaskFlows::categoryRenameOutlivesItsWindows()
+{
+    QFETCH(Closing, closing);
+    AppFixture f;
+    const QString album = f.home.makeFolder(u"Album"_s);
+    const QList<QByteArray> photos = writePhotos(album, photoNames(8));
+    QVERIFY(!photos.isEmpty());
+    f.dialogs.onExec(ScriptedDialogs::click(u"cmdOK"_s)); // categorise: from the catalogue
+    f.program().albumPages()->openAlbumPage(album);
+    const QPointer<frmChildMain> page = f.onlyPage();
+    QVERIFY(page);
+    QCOMPARE(page->model().kind(), PageModel::Kind::Catalogue);
+    for (int i = 0; i < page->model().count(); ++i) {
+        page->setTicked(i, true);
+    }
+    const QString parent = f.home.makeFolder(u"Albums"_s);
+    const QString target = parent + u"/Trip"_s;
+    f.scriptPrompt([](frmMsgBox &box) {
+        PromptControls::txtEntry(box)->setText(u"Trip"_s);
+        press(PromptControls::cmdOK(box));
+    });
+    f.scriptPicker([&](frmDirListBox &picker) {
+        picker.setFolderListPath(parent);
+        picker.txtAlbum()->setText(u"Trip"_s);
+        press(picker.cmdOK());
+    });
+
+    // Closed when the first renamed photo shows on the page, while the job runs on.
+    bool closed = false;
+    connect(&page->model(), &PageModel::cellChanged, page, [&](int index) {
+        if (closed || !page->model().cell(index).path().startsWith(target)) {
+            return;
+        }
+        closed = true;
+        QVERIFY(f.program().jobs().isRunning());
+        switch (closing) {
+        case Closing::WorkWindow:
+            page->subWindow()->close();
+            break;
+        case Closing::MainWindow:
+            f.start(MainCommand::Exit);
+            break;
+        case Closing::Shutdown:
+            f.start(MainCommand::Shutdown);
+            break;
+        }
+    });
+    QVERIFY(f.start(MainCommand::Rename));
+    const QString catalogue = f.home.values().cataloguePath();
+    if (closing == Closing::Shutdown) {
+        QTRY_VERIFY(f.app->hasEnded());
+        f.app.reset();
+    } else {
+        QVERIFY(f.waitForJobs());
+        QTRY_VERIFY(!page);
+        QVERIFY(!f.program().isBusy());
+        QCOMPARE(contentsIn({target}), photos);
+        QVERIFY(f.state().SelectedPhotos.isEmpty());
+        QVERIFY(f.state().RenameCategory.isEmpty());
+        QVERIFY(!albumPickerSlot(f.program()).isLoaded());
+        QCOMPARE(f.dialogs.shown.last().text, RenameText::categoryFinishedNotice());
+    }
+    QVERIFY(closed);
+    QCOMPARE(contentsIn({album, target}), photos);
+    // Every record names a photo that is there: the records moved with their photos.
+    const QList<StoredRecord> records = LibraryFixture::readRecords(catalogue);
+    QCOMPARE(records.size(), photos.size());
+    for (const StoredRecord &r : records) {
+        QVERIFY2(QFile::exists(r.imgPath + u'/' + r.imgName), qPrintable(r.imgName));
+    }
 }
 
 void TestTaskFlows::pasteThenName()
