@@ -3,7 +3,7 @@
 // operation started through its main window command as its button starts it, on a fresh program
 // home, every window answered as a person would:
 //   catalogue  Open Album on an album of 2,000 photos, "categorise" answered Yes
-//   download   Download from a card folder of 200 photos into a new album, "categorise" No
+//   download   Download from a card folder of 200 photos into a new album, which it catalogues
 //   email      Resize: the e-mail copies of 60 ticked photos of an open album page
 //   print      Print: the open album page of 130 photos to a PDF file (no print pauses)
 // REFERENCE is the folder make-reference wrote (default: bench-data beside this program's
@@ -11,7 +11,9 @@
 // A 4 ms timer on the window thread measures the loop from the command's start until no job
 // runs any more. A tick held up by work stands for every tick that fell due meanwhile (an input
 // event that arrives during a stall waits for its end), so a stall weighs by its length, not as
-// one sample. Goal: p99 <= 16 ms, max <= 50 ms.
+// one sample. Goal: p99 <= 16 ms, max <= 50 ms. Before the operations the idle loop is measured
+// for two seconds: on a machine busy with other work even an idle window thread waits for a
+// processor.
 
 #include <algorithm>
 #include <functional>
@@ -484,6 +486,23 @@ bool measure(const Operation &op)
     return done;
 }
 
+/// The loop's lateness with nothing to do for two seconds: what the machine's other work costs
+/// the window thread, to read the figures of the operations against.
+void measureIdle()
+{
+    LatencyProbe probe;
+    QEventLoop loop;
+    probe.start();
+    QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+    loop.exec();
+    probe.stop(probe.elapsed());
+    Bench::say(QStringLiteral("what=idle seconds=%1 p50_ms=%2 p99_ms=%3 max_ms=%4")
+                   .arg(probe.elapsed() / 1e9, 0, 'f', 2)
+                   .arg(probe.quantileMs(0.5), 0, 'f', 2)
+                   .arg(probe.quantileMs(0.99), 0, 'f', 1)
+                   .arg(probe.maxMs(), 0, 'f', 1));
+}
+
 QString loadAverage()
 {
     QFile file(QStringLiteral("/proc/loadavg"));
@@ -529,6 +548,7 @@ int runResponsiveness(const QStringList &args)
                    .arg(QDir(reference).absolutePath())
                    .arg(photos.size())
                    .arg(loadAverage()));
+    measureIdle();
     bool ok = true;
     for (const Operation &op : chosen) {
         ok = measure(op) && ok;
