@@ -173,26 +173,30 @@ private:
 class LatencyProbe
 {
 public:
+    LatencyProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(int(kTickNs / 1'000'000));
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            record(now);
+            if (m_tick) {
+                m_tick(now);
+            }
+        });
+    }
+
     void start()
     {
         m_clock.start();
         m_last = 0;
         m_late.clear();
         m_gaps.clear();
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(int(kTickNs / 1'000'000));
         m_timer.start();
     }
 
     /// Calls tick on every tick (after the gap is recorded), with the time since start().
-    void onTick(std::function<void(qint64)> tick)
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this, tick = std::move(tick)] {
-            const qint64 now = m_clock.nsecsElapsed();
-            record(now);
-            tick(now);
-        });
-    }
+    void onTick(std::function<void(qint64)> tick) { m_tick = std::move(tick); }
 
     /// Ends the measurement at end (nanoseconds since start(), at most now).
     void stop(qint64 end)
@@ -250,6 +254,7 @@ private:
     }
 
     QTimer m_timer;
+    std::function<void(qint64)> m_tick;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     std::vector<qint64> m_late;
