@@ -168,8 +168,8 @@ private:
 };
 
 /// The event loop's lateness, in nanoseconds, of every tick that fell due between start() and
-/// stop(): a 4 ms timer records each gap between its ticks, and a gap of g stands for the ticks
-/// due at 4, 8, ... ms into it, each late by what was left of g.
+/// stop() (read after stop()): a 4 ms timer records when each tick comes, and a gap of g stands for
+/// the ticks due at 4, 8, ... ms into it, each late by what was left of g.
 class LatencyProbe
 {
 public:
@@ -190,20 +190,39 @@ public:
     {
         m_clock.start();
         m_last = 0;
+        m_ticks.clear();
         m_late.clear();
         m_gaps.clear();
         m_timer.start();
     }
 
-    /// Calls tick on every tick (after the gap is recorded), with the time since start().
+    /// Calls tick on every tick (after it is recorded), with the time since start().
     void onTick(std::function<void(qint64)> tick) { m_tick = std::move(tick); }
 
-    /// Ends the measurement at end (nanoseconds since start(), at most now).
+    /// Ends the measurement at end (nanoseconds since start()): ticks after it are left out.
     void stop(qint64 end)
     {
         m_timer.stop();
+        while (!m_ticks.empty() && m_ticks.back() > end) {
+            m_ticks.pop_back();
+        }
+        m_last = m_ticks.empty() ? 0 : m_ticks.back();
         if (end > m_last) {
             record(end);
+        }
+        m_late.clear();
+        m_gaps.clear();
+        qint64 previous = 0;
+        for (qint64 tick : m_ticks) {
+            const qint64 gap = tick - previous;
+            previous = tick;
+            m_gaps.push_back(gap);
+            for (qint64 due = kTickNs; due <= gap; due += kTickNs) {
+                m_late.push_back(gap - due);
+            }
+            if (gap < kTickNs) {
+                m_late.push_back(0);
+            }
         }
     }
 
@@ -242,21 +261,17 @@ public:
 private:
     void record(qint64 now)
     {
-        const qint64 gap = now - m_last;
-        m_gaps.push_back(gap);
+        m_ticks.push_back(now);
         m_last = now;
-        for (qint64 due = kTickNs; due <= gap; due += kTickNs) {
-            m_late.push_back(gap - due);
-        }
-        if (gap < kTickNs) {
-            m_late.push_back(0);
-        }
     }
 
     QTimer m_timer;
     std::function<void(qint64)> m_tick;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
+    /// When each tick came, since start().
+    std::vector<qint64> m_ticks;
+    /// After stop(): the gaps between the ticks, and the lateness of every tick due in them.
     std::vector<qint64> m_late;
     std::vector<qint64> m_gaps;
 };
