@@ -47,3 +47,7 @@ int runResize(const QStringList &args);
 /// ftp-upload DIR: 200 files of 100 KB uploaded through the FTP session to a local test server,
 /// against curl uploading them in one connection.
 int runFtpUpload(const QStringList &args);
+/// responsiveness [REFERENCE] [--what catalogue|download|email|print|all]: the window thread's
+/// event-loop latency (p50, p99, max) while the whole program catalogues, downloads, makes
+/// e-mail copies and prints through its main window commands, on the photos of a reference set.
+int runResponsiveness(const QStringList &args);

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QStringList>
@@ -28,6 +29,9 @@ const BenchCommand kCommands[] = {
     {"print", "print ALBUM --pdf OUT [--repeat N]", runPrint},
     {"resize", "resize ALBUM --mode email|web [--workers N] [--rounds R]", runResize},
     {"ftp-upload", "ftp-upload DIR", runFtpUpload},
+    {"responsiveness",
+     "responsiveness [REFERENCE] [--what catalogue|download|email|print|all]",
+     runResponsiveness},
 };
 
 int usage()
@@ -44,14 +48,21 @@ int usage()
 int main(int argc, char **argv)
 {
     // No window system: the measured work is the engine's, as in the catalogue builder. Printing
-    // lays out text, which needs the font database of a (window-less) GUI application.
+    // lays out text, which needs the font database of a (window-less) GUI application; the
+    // responsiveness run drives the whole program, windows included, on the offscreen platform.
     const bool printing = argc > 1 && qstrcmp(argv[1], "print") == 0;
-    if (printing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    const bool windows = argc > 1 && qstrcmp(argv[1], "responsiveness") == 0;
+    if ((printing || windows) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    std::unique_ptr<QCoreApplication> app = printing
-        ? std::make_unique<QGuiApplication>(argc, argv)
-        : std::make_unique<QCoreApplication>(argc, argv);
+    std::unique_ptr<QCoreApplication> app;
+    if (windows) {
+        app = std::make_unique<QApplication>(argc, argv);
+    } else if (printing) {
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty()) {
         return usage();

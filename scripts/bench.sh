@@ -209,3 +209,9 @@ if command -v heif-enc > /dev/null; then
 else
     echo "== catalogue of HEIC photos skipped: heif-enc is missing (package libheif-examples)"
 fi
+
+# The window thread's lateness while the whole program works through its commands, on links to
+# the reference photos (information: the goal is p99 <= 16 ms and max <= 50 ms).
+echo "== responsiveness: catalogue 2,000, download 200, e-mail copies of 60, print 130"
+"$BENCH" responsiveness "$DATA" --what all 2> /dev/null | grep '^what=' \
+    || echo "responsiveness: an operation did not finish its work (see done= above)"
