@@ -3,73 +3,15 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "cardidentity.h"
+#include "loopcard.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-bool run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-/// A card: a small ext4 image with a fixed UUID and label, mounted through a loop device on
-/// any folder, unmounted when it goes.
-class LoopCard
-{
-public:
-    static QString uuid() { return u"0b7e7d5a-4c21-4d6e-9a3f-5e1b2c3d4e5f"_s; }
-    static QString label() { return u"EOS_DIGITAL"_s; }
-
-    LoopCard()
-    {
-        m_image = m_dir.filePath(u"card.img"_s);
-        QFile image(m_image);
-        m_made = image.open(QIODevice::WriteOnly) && image.resize(4 * 1024 * 1024);
-        image.close();
-        m_made = m_made
-            && run(u"mkfs.ext4"_s, {u"-q"_s, u"-F"_s, u"-U"_s, uuid(), u"-L"_s, label(), m_image});
-    }
-    ~LoopCard() { unmount(); }
-
-    bool isMade() const { return m_made; }
-    bool mountOn(const QString &folder)
-    {
-        unmount();
-        if (run(u"mount"_s, {u"-o"_s, u"loop"_s, m_image, folder})) {
-            m_mountPoint = folder;
-        }
-        return !m_mountPoint.isEmpty();
-    }
-    void unmount()
-    {
-        if (!m_mountPoint.isEmpty()) {
-            run(u"umount"_s, {m_mountPoint});
-            m_mountPoint.clear();
-        }
-    }
-    /// The loop device the card is mounted from.
-    QString device() const
-    {
-        QProcess p;
-        p.start(u"findmnt"_s, {u"-n"_s, u"-o"_s, u"SOURCE"_s, m_mountPoint});
-        p.waitForFinished();
-        return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_image;
-    QString m_mountPoint;
-    bool m_made = false;
-};
 
 /// A folder of a file system bound onto another folder, undone when it goes.
 class BindMount
