@@ -47,3 +47,6 @@ int runResize(const QStringList &args);
 /// ftp-upload DIR: 200 files of 100 KB uploaded through the FTP session to a local test server,
 /// against curl uploading them in one connection.
 int runFtpUpload(const QStringList &args);
+/// plan DIR [--photos N] [--kb K]: the download plan of a new card and of a card downloaded
+/// before (nine in ten photos known), against sha256sum reading the same candidates.
+int runPlan(const QStringList &args);

@@ -65,6 +65,38 @@ QHash<qint64, QList<AlbumFile>> albumFilesOf(const QString &folder, const QSet<q
     return files;
 }
 
+/// Reads the photo (and its album candidates) and marks it known when a candidate holds the
+/// same content: the album's file first, else the journal's record.
+void matchByContent(PlannedPhoto &photo,
+                    const QList<const JournalEntry *> &before,
+                    const QList<AlbumFile *> &there,
+                    CardHashes &hashes)
+{
+    const Result<QByteArray> hash = hashes.hashOf(photo.path, photo.size, photo.modified);
+    if (!hash) {
+        return; // planned as new: its copy will say why it cannot be read
+    }
+    photo.hash = hash.value();
+    for (AlbumFile *file : there) {
+        if (!file->hashed) {
+            file->hash = fileHash(file->path).valueOr(QByteArray());
+            file->hashed = true;
+        }
+        if (!file->hash.isEmpty() && file->hash == photo.hash) {
+            photo.status = PhotoStatus::AlreadyInAlbum;
+            photo.albumFile = file->path;
+            return;
+        }
+    }
+    for (const JournalEntry *entry : before) {
+        if (entry->hash == photo.hash) {
+            photo.status = PhotoStatus::AlreadyDownloaded;
+            photo.downloadedTo = entry->albumPath;
+            return;
+        }
+    }
+}
+
 } // namespace
 
 int DownloadPlan::count(PhotoStatus status) const
@@ -162,36 +194,22 @@ DownloadPlan planDownload(const QStringList &pathList,
                     }
                 }
             }
-            if (!before.isEmpty() || !there.isEmpty()) {
+            const auto samePlace = [&photo, modifiedMs](const JournalEntry *entry) {
+                return entry->cardPath == photo.cardPath
+                    && entry->modified.toMSecsSinceEpoch() == modifiedMs;
+            };
+            const auto trusted = options.trustJournalPaths && !photo.cardPath.isEmpty()
+                ? std::find_if(before.cbegin(), before.cend(), samePlace)
+                : before.cend();
+            if (trusted != before.cend()) {
+                photo.status = PhotoStatus::AlreadyDownloaded;
+                photo.downloadedTo = (*trusted)->albumPath;
+            } else if (!before.isEmpty() || !there.isEmpty()) {
                 if (options.cancelled && options.cancelled()) {
                     plan.cancelled = true;
                     return plan;
                 }
-                const Result<QByteArray> hash =
-                    hashes.hashOf(photo.path, photo.size, photo.modified);
-                if (hash) {
-                    photo.hash = hash.value();
-                    for (AlbumFile *file : std::as_const(there)) {
-                        if (!file->hashed) {
-                            file->hash = fileHash(file->path).valueOr(QByteArray());
-                            file->hashed = true;
-                        }
-                        if (!file->hash.isEmpty() && file->hash == photo.hash) {
-                            photo.status = PhotoStatus::AlreadyInAlbum;
-                            photo.albumFile = file->path;
-                            break;
-                        }
-                    }
-                    for (const JournalEntry *entry : std::as_const(before)) {
-                        if (photo.status != PhotoStatus::New) {
-                            break;
-                        }
-                        if (entry->hash == photo.hash) {
-                            photo.status = PhotoStatus::AlreadyDownloaded;
-                            photo.downloadedTo = entry->albumPath;
-                        }
-                    }
-                }
+                matchByContent(photo, before, there, hashes);
             }
         }
         if (options.progressed) {

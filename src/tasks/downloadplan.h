@@ -95,6 +95,11 @@ struct PlanOptions
     std::function<bool()> cancelled;
     /// Called after each photo is looked at, with how many of how many.
     std::function<void(int, int)> progressed;
+    /// A photo whose path on the card, size and modification time are exactly those of a
+    /// journal record counts as downloaded before without being read: a count that is cheap
+    /// for a card of thousands of photos, for the question asked when the card arrives. The
+    /// plan a download acts on reads every candidate.
+    bool trustJournalPaths = false;
 };
 
 /// Sorts the photos of pathList (a card's path list as listCardPhotos gives it) into new ones,

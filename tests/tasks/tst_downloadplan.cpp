@@ -233,6 +233,33 @@ private Q_SLOTS:
         }
     }
 
+    void theQuickCountTrustsPathSizeAndTime()
+    {
+        PlanFixture p;
+        put(p.card + u"/a.jpg"_s, "photo a");
+        put(p.card + u"/b.jpg"_s, "photo b");
+        // The journal's a.jpg had other content of the same size and time; b.jpg was renamed.
+        QVERIFY(p.journal
+                    ->record({recorded(p.identity(), u"a.jpg"_s, "photo A"),
+                              recorded(p.identity(), u"old.jpg"_s, "photo b")})
+                    .ok());
+        CardHashes hashes;
+        PlanOptions options;
+        options.hashes = &hashes;
+        options.trustJournalPaths = true;
+        const DownloadPlan quick =
+            planDownload(p.photos(), p.identity(), p.journal.get(), {}, options);
+        QCOMPARE(PlanFixture::statuses(quick),
+                 (QHash<QString, PhotoStatus>{{u"a.jpg"_s, PhotoStatus::AlreadyDownloaded},
+                                              {u"b.jpg"_s, PhotoStatus::AlreadyDownloaded}}));
+        QCOMPARE(hashes.reads(), 1);
+        // The plan the download acts on reads the photo and finds it new.
+        options.trustJournalPaths = false;
+        const DownloadPlan full =
+            planDownload(p.photos(), p.identity(), p.journal.get(), {}, options);
+        QCOMPARE(PlanFixture::statuses(full).value(u"a.jpg"_s), PhotoStatus::New);
+    }
+
     void anUnreadableJournalLeavesTheAlbumCheck()
     {
         PlanFixture p;
