@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <dirent.h>
 #include <memory>
+#include <sys/stat.h>
 
 #include <QSet>
 
@@ -51,15 +52,17 @@ QHash<qint64, QList<AlbumFile>> albumFilesOf(const QString &folder, const QSet<q
     const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
     while (const dirent *entry = ::readdir(dir.get())) {
         const QString name = FileName::fromBytes(entry->d_name);
-        if (!FileName::isPlainName(name)
-            || (entry->d_type != DT_REG && entry->d_type != DT_LNK
-                && entry->d_type != DT_UNKNOWN)) {
+        if (!FileName::isPlainName(name)) {
             continue;
         }
+        // The album's own files only: a link may lead anywhere, and is not read.
         const QString path = prefix + name;
-        const std::optional<FileName::Status> status = FileName::status(path);
-        if (status && status->isFile && sizes.contains(status->size)) {
-            files[status->size].append({path, status->modified.toMSecsSinceEpoch(), {}, false});
+        struct stat st;
+        if (::lstat(FileName::toBytes(path).constData(), &st) == 0 && S_ISREG(st.st_mode)
+            && sizes.contains(st.st_size)) {
+            const qint64 modifiedMs =
+                qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+            files[st.st_size].append({path, modifiedMs, {}, false});
         }
     }
     return files;

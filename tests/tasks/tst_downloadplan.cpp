@@ -104,6 +104,11 @@ private Q_SLOTS:
         put(p.card + u"/DCIM/e.jpg"_s, "photo e");
         put(p.album + u"/e.jpg"_s, "photo E");
         put(p.card + u"/DCIM/f.jpg"_s, "photo f");
+        // A link in the album to a file with the same content is not the album's own file.
+        put(p.f.home.makeFolder(u"elsewhere"_s) + u"/h.jpg"_s, "the photo hh");
+        QVERIFY(
+            QFile::link(p.f.home.makeFolder(u"elsewhere"_s) + u"/h.jpg"_s, p.album + u"/h.jpg"_s));
+        put(p.card + u"/DCIM/h.jpg"_s, "the photo hh");
         // Nothing like it anywhere: new, and never read.
         put(p.card + u"/DCIM/g.jpg"_s, "the photo g");
         QVERIFY(p.journal
@@ -129,10 +134,11 @@ private Q_SLOTS:
             {u"DCIM/e.jpg"_s, PhotoStatus::New},
             {u"DCIM/f.jpg"_s, PhotoStatus::New},
             {u"DCIM/g.jpg"_s, PhotoStatus::New},
+            {u"DCIM/h.jpg"_s, PhotoStatus::New},
         };
         QCOMPARE(PlanFixture::statuses(plan), expected);
-        QCOMPARE(plan.found(), 7);
-        QCOMPARE(plan.fresh(), 3);
+        QCOMPARE(plan.found(), 8);
+        QCOMPARE(plan.fresh(), 4);
         // Only the photos with a candidate of their size and time were read.
         QCOMPARE(hashes.reads(), 6);
         for (const PlannedPhoto &photo : plan.photos) {
@@ -145,10 +151,11 @@ private Q_SLOTS:
         QCOMPARE(toCopy.value(0), QString());
         toCopy.removeFirst();
         toCopy.sort();
-        QCOMPARE(
-            toCopy,
-            QStringList(
-                {p.card + u"/DCIM/e.jpg"_s, p.card + u"/DCIM/f.jpg"_s, p.card + u"/DCIM/g.jpg"_s}));
+        QCOMPARE(toCopy,
+                 QStringList({p.card + u"/DCIM/e.jpg"_s,
+                              p.card + u"/DCIM/f.jpg"_s,
+                              p.card + u"/DCIM/g.jpg"_s,
+                              p.card + u"/DCIM/h.jpg"_s}));
         QCOMPARE(plan.pathList(true), p.photos());
 
         // Planned again (the album chosen after the question): nothing is read twice, unless
