@@ -51,3 +51,6 @@ int runFtpUpload(const QStringList &args);
 /// event-loop latency (p50, p99, max) while the whole program catalogues, downloads, makes
 /// e-mail copies and prints through its main window commands, on the photos of a reference set.
 int runResponsiveness(const QStringList &args);
+/// plan DIR [--photos N] [--kb K]: the download plan of a new card and of a card downloaded
+/// before (nine in ten photos known), against sha256sum reading the same candidates.
+int runPlan(const QStringList &args);

@@ -24,6 +24,7 @@ const BenchCommand kCommands[] = {
      runMakeAlbum},
     {"bombs", "bombs DIR [--workers N]", runBombs},
     {"download", "download CARD ALBUM [--workers N]", runDownload},
+    {"plan", "plan DIR [--photos N] [--kb K]", runPlan},
     {"view", "view FILE [--repeat N] | view --next FOLDER [--photos N] [--step-ms MS]", runView},
     {"rotate", "rotate FILE [--repeat N]", runRotate},
     {"print", "print ALBUM --pdf OUT [--repeat N]", runPrint},

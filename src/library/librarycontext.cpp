@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include "catalogue.h"
+#include "downloadjournal.h"
 #include "settingsstore.h"
 
 void letPendingMessagesRun()
@@ -52,4 +53,12 @@ Result<std::unique_ptr<Catalogue>> LibraryContext::openCatalogue() const
         return openServerCatalogue(*catalogueServer, catalogueBusyTimeoutMs);
     }
     return ::openCatalogue(cataloguePath, catalogueBusyTimeoutMs);
+}
+
+Result<std::unique_ptr<DownloadJournal>> LibraryContext::openDownloadJournal() const
+{
+    if (catalogueServer) {
+        return DownloadJournal::openServer(*catalogueServer, catalogueBusyTimeoutMs);
+    }
+    return DownloadJournal::openFile(cataloguePath, catalogueBusyTimeoutMs);
 }

@@ -11,6 +11,7 @@
 #include "errorlog.h"
 #include "startupvalues.h"
 
+class DownloadJournal;
 class SettingsStore;
 
 /// Lets the user's pending window messages run (QCoreApplication::processEvents()). Long
@@ -58,6 +59,10 @@ struct LibraryContext
     /// Opens the catalogue of this context: the shared one when set, else the file. Each call
     /// gives a connection of its own. Does not log.
     Result<std::unique_ptr<Catalogue>> openCatalogue() const;
+
+    /// Opens the download journal in the catalogue of this context (the shared one when set,
+    /// else the file), on a connection of its own. Does not log.
+    Result<std::unique_ptr<DownloadJournal>> openDownloadJournal() const;
 
     /// Runs processEvents when it is set.
     void pump() const

@@ -1,8 +1,6 @@
 #include <algorithm>
-#include <atomic>
 #include <functional>
 
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -14,26 +12,11 @@
 #include "catalogue.h"
 #include "catalogueserver.h"
 #include "filename.h"
+#include "sqlconnection.h"
 
 namespace {
 
-Failure sqlFailure(const QSqlError &error)
-{
-    QString text = error.databaseText();
-    if (text.isEmpty()) {
-        text = error.text();
-    }
-    if (text.isEmpty()) {
-        text = QStringLiteral("Catalogue database error");
-    }
-    return {FailureNumber::CatalogueError, text.trimmed()};
-}
-
-QString uniqueConnectionName()
-{
-    static std::atomic<quint64> counter{0};
-    return QStringLiteral("glimmerbook-catalogue-") + QString::number(++counter);
-}
+using CatalogueConnection::sqlFailure;
 
 /// The columns of the album query and of the sync query, in the order their rows are read.
 const QString kAlbumColumns = QStringLiteral("imgID, imgName, imgPath, Image, imgDate, intPromo");
@@ -612,20 +595,9 @@ Result<std::unique_ptr<Catalogue>> openCatalogue(const QString &path, int busyTi
     if (path.isEmpty() || QFileInfo(path).isDir()) {
         return Failures::pathFileAccessError();
     }
-    if (!QFileInfo::exists(path)) {
-        // The catalogue holds a thumbnail of every photo and its paths: a new one is made
-        // owner-only (the database keeps the file's rights for its journal).
-        QFile created(path);
-        (void)created.open(QIODevice::WriteOnly | QIODevice::NewOnly,
-                           QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    }
-    const QString name = uniqueConnectionName();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=")
-                             + QString::number(busyTimeoutMs));
-    }
+    const QString name = CatalogueConnection::uniqueName();
+    // The catalogue holds a thumbnail of every photo and its paths: a new file is owner-only.
+    CatalogueConnection::addFile(name, path, busyTimeoutMs);
     auto catalogue = std::make_unique<SqlCatalogue>(name, sqliteDialect());
     const Result<void> opened = catalogue->open();
     if (!opened) {
@@ -637,17 +609,8 @@ Result<std::unique_ptr<Catalogue>> openCatalogue(const QString &path, int busyTi
 Result<std::unique_ptr<Catalogue>> openServerCatalogue(const CatalogueServer &server,
                                                        int lockTimeoutMs)
 {
-    const QString name = uniqueConnectionName();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setHostName(server.host);
-        db.setPort(server.port);
-        db.setUserName(server.user);
-        db.setDatabaseName(server.database);
-        // No password here: the client library reads ~/.pgpass or PGPASSFILE. A server that
-        // does not answer is given up after a while instead of hanging the program.
-        db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=glimmerbook"));
-    }
+    const QString name = CatalogueConnection::uniqueName();
+    CatalogueConnection::addServer(name, server);
     auto catalogue = std::make_unique<SqlCatalogue>(name, postgresDialect(), server.pathMap);
     // A record another computer is writing is waited for as long as a locked file would be.
     const Result<void> opened =

@@ -73,7 +73,8 @@ QList<MountEntry> parseMountInfo(const QByteArray &text)
                         QString::fromLatin1(fields[2]),
                         unescapeMountField(fields[4]),
                         QString::fromLatin1(fields[dash + 1]),
-                        unescapeMountField(fields[dash + 2])});
+                        unescapeMountField(fields[dash + 2]),
+                        unescapeMountField(fields[3])});
     }
     return entries;
 }

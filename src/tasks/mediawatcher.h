@@ -20,6 +20,9 @@ struct MountEntry
     QString mountPoint;
     QString fsType;
     QString source;
+    /// The folder of the file system that is mounted there ("/" for all of it; a bind mount
+    /// shows only a folder of it).
+    QString root;
 };
 
 /// Parses the text of /proc/self/mountinfo (octal escapes such as "\040" decoded).
