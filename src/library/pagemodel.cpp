@@ -392,7 +392,35 @@ catalogueCell(const CatalogueRecord &record, bool hasPicture, QHash<QString, QSt
     return cell;
 }
 
+bool cellNameLess(const PageCell &a, const PageCell &b)
+{
+    return albumNameLess(a.fileName, b.fileName);
+}
+
 } // namespace
+
+Result<QList<PageCell>> readCatalogueCells(LibraryContext context, const QString &albumPath)
+{
+    context.processEvents = nullptr;
+    Result<std::unique_ptr<Catalogue>> opened = context.openCatalogue();
+    if (!opened) {
+        return opened.failure();
+    }
+    QHash<QString, QString> dates;
+    QList<PageCell> cells;
+    const Result<qsizetype> listed =
+        opened.value()->albumListing(albumPath, [&](CatalogueRecord &record, bool hasPicture) {
+            cells.append(catalogueCell(record, hasPicture, dates));
+            return true;
+        });
+    if (!listed) {
+        return listed.failure();
+    }
+    if (!std::is_sorted(cells.cbegin(), cells.cend(), cellNameLess)) {
+        std::stable_sort(cells.begin(), cells.end(), cellNameLess);
+    }
+    return cells;
+}
 
 Result<int> ShowPictureThumbnailsFromDatabase(PageModel &page,
                                               const LibraryContext &context,
@@ -643,6 +671,58 @@ void PageModel::recordsRefreshed(const QHash<qint64, QString> &newDates)
         dropPicture(i);
         Q_EMIT cellChanged(i);
     }
+}
+
+void PageModel::rearrange(QList<PageCell> cells, const QSet<qint64> &refreshed)
+{
+    if (m_kind != Kind::Catalogue || m_building) {
+        return;
+    }
+    QHash<qint64, int> earlier;
+    earlier.reserve(count());
+    for (int i = 0; i < count(); ++i) {
+        if (const std::optional<qint64> id = m_cells.at(i).imgID) {
+            earlier.insert(*id, i);
+        }
+    }
+    QList<int> newIndexOfOld(count(), -1);
+    QSet<int> undecodable;
+    for (int j = 0; j < cells.size(); ++j) {
+        PageCell &cell = cells[j];
+        cell.index = j;
+        const int old = cell.imgID ? earlier.value(*cell.imgID, -1) : -1;
+        if (old < 0 || newIndexOfOld.at(old) >= 0) {
+            continue;
+        }
+        newIndexOfOld[old] = j;
+        if (refreshed.contains(*cell.imgID) || cell.invalid) {
+            continue;
+        }
+        // The photo is as it was: what was decoded of it stays.
+        const PageCell &before = m_cells.at(old);
+        cell.picture = before.picture;
+        cell.sizeTag = before.sizeTag;
+        cell.toolTip = before.toolTip;
+        if (m_undecodable.contains(old)) {
+            undecodable.insert(j);
+        }
+    }
+    m_cells = std::move(cells);
+    m_cache.remap(newIndexOfOld);
+    // Cells that gave their picture up or are refreshed hold none: the cache keeps only those
+    // that still hold one.
+    for (int i = 0; i < newIndexOfOld.size(); ++i) {
+        const int moved = newIndexOfOld.at(i);
+        if (moved >= 0 && m_cells.at(moved).picture.isNull()) {
+            m_cache.remove(moved);
+        }
+    }
+    m_undecodable = std::move(undecodable);
+    // Pictures on their way are matched by record id when they arrive; the view asks again for
+    // what it still lacks.
+    m_wanted.clear();
+    m_loading.clear();
+    Q_EMIT cellsRearranged(newIndexOfOld);
 }
 
 void PageModel::loadNextPictures()

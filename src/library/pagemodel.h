@@ -125,6 +125,12 @@ public:
     /// The records imgID were rewritten (a photo changed on disk): their cells take the new
     /// date and give up picture and size tag, which are read again when next asked for.
     void recordsRefreshed(const QHash<qint64, QString> &newDates);
+    /// Puts the album's records as they are now (readCatalogueCells) in place of the cells of a
+    /// catalogue page, in name order: a record still shown keeps its cell's picture and size
+    /// tag unless it is in refreshed, a record gone loses its cell, a new record gets one.
+    /// cellsRearranged follows with where every earlier cell went, so that what the window
+    /// keeps per cell (ticks, highlight) follows its photo. Does nothing on another page kind.
+    void rearrange(QList<PageCell> cells, const QSet<qint64> &refreshed);
 
 Q_SIGNALS:
     /// A build began on the album: count cells are coming (the progress bar's maximum).
@@ -137,6 +143,9 @@ Q_SIGNALS:
     /// The build ended, completed or stopped; always follows buildStarted.
     void buildFinished(bool completed);
     void cleared();
+    /// The cells were put in another order by rearrange(): newIndexOfOld[i] is where earlier
+    /// cell i is now, -1 when it went; count() cells follow, those no earlier cell went to new.
+    void cellsRearranged(const QList<int> &newIndexOfOld);
     /// A batch of pictures asked for with requestPictures() was put into its cells.
     void picturesDelivered();
 
@@ -188,6 +197,10 @@ Result<int> ShowPictureThumbnails(PageModel &page,
 /// marks the cell invalid. Failures are logged as "modMain - ShowPictureThumbnails" and returned;
 /// an index out of range is failure 5.
 Result<void> refreshCellPicture(PageModel &page, int index, const LibraryContext &context);
+
+/// The cells of the album's catalogue records without their pictures, in name order, read on a
+/// connection of its own: values only, safe on a worker thread. Never lets window messages run.
+Result<QList<PageCell>> readCatalogueCells(LibraryContext context, const QString &albumPath);
 
 /// Builds the page from the album's catalogue records (GetDatabaseImages), decoding the stored
 /// thumbnails. A record stored without a picture becomes an invalid cell. A catalogue that

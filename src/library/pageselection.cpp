@@ -1,5 +1,7 @@
 #include "pageselection.h"
 
+#include <optional>
+
 #include "appstate.h"
 #include "pagelayout.h"
 
@@ -95,6 +97,53 @@ QList<int> PageSelection::highlight(int index)
     }
     m_state.HighlightedCell = index;
     return changed;
+}
+
+void PageSelection::rearrange(const QList<int> &newIndexOfOld,
+                              int count,
+                              const std::function<CellMarks(int)> &fresh)
+{
+    const auto movedTo = [&newIndexOfOld](int old) {
+        return old >= 0 && old < newIndexOfOld.size() ? newIndexOfOld.at(old) : -1;
+    };
+    QList<std::optional<CellMarks>> moved(count);
+    for (int old = 0; old < m_marks.size(); ++old) {
+        const int now = movedTo(old);
+        if (now >= 0 && now < count) {
+            moved[now] = std::move(m_marks[old]);
+        }
+    }
+    m_marks.clear();
+    m_marks.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        m_marks.append(moved.at(i) ? std::move(*moved[i]) : fresh(i));
+    }
+
+    const QList<KeyedCollection::Entry> entries = m_state.SelectedPhotos.entries();
+    if (!entries.isEmpty()) {
+        m_state.SelectedPhotos.clear();
+        for (const KeyedCollection::Entry &entry : entries) {
+            bool number = false;
+            const int now = movedTo(entry.key.toInt(&number));
+            if (!number) {
+                (void)m_state.SelectedPhotos.add(entry.key, entry.value);
+            } else if (now >= 0) {
+                const QString key = QString::number(now);
+                (void)m_state.SelectedPhotos.add(key,
+                                                 key + QLatin1Char('#')
+                                                     + selectionEntryPath(entry.value));
+            }
+        }
+        m_state.notifySelectionChanged();
+    }
+    if (m_state.HighlightedCell) {
+        const int now = movedTo(*m_state.HighlightedCell);
+        if (now >= 0) {
+            m_state.HighlightedCell = now;
+        } else {
+            m_state.HighlightedCell.reset();
+        }
+    }
 }
 
 bool PageSelection::anyTicked() const

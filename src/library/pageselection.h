@@ -116,6 +116,14 @@ public:
     /// and the cell becomes HighlightedCell: a second click on the same cell leaves it normal.
     /// Returns the cells whose colours changed.
     QList<int> highlight(int index);
+    /// The page's cells moved (a sync added or removed photos): newIndexOfOld[i] is where cell i
+    /// went, -1 when its photo left the page. Each cell's marks follow it; the count cells
+    /// no earlier cell went to take fresh(index). SelectedPhotos keeps its entries in ticking
+    /// order under their cells' new numbers, without those whose photo left; HighlightedCell
+    /// follows its cell, or becomes none.
+    void rearrange(const QList<int> &newIndexOfOld,
+                   int count,
+                   const std::function<CellMarks(int)> &fresh);
     /// Some tick band of the page is ticked.
     bool anyTicked() const;
     /// The window's unload: SelectedPhotos emptied, HighlightedCell none.

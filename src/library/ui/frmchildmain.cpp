@@ -99,6 +99,7 @@ frmChildMain::frmChildMain(Program &program, QWidget *parent, int wizardWidth)
 
     connect(m_model, &PageModel::cellsInserted, this, &frmChildMain::cellsInserted);
     connect(m_model, &PageModel::cellChanged, this, &frmChildMain::cellChanged);
+    connect(m_model, &PageModel::cellsRearranged, this, &frmChildMain::cellsRearranged);
     connect(m_model, &PageModel::cleared, this, [this] {
         m_selection.clear();
         m_editingCell = -1;
@@ -214,13 +215,19 @@ void frmChildMain::layoutCanvas()
     }
 }
 
+CellMarks frmChildMain::builtMarks(int index) const
+{
+    const PageCell &cell = m_model->cell(index);
+    CellMarks marks;
+    marks.lblDateTag = cell.invalid ? QStringLiteral("invalid") : QString();
+    marks.txtName = cell.fileName;
+    return marks;
+}
+
 void frmChildMain::cellsInserted(int first, int last)
 {
     for (int i = first; i <= last; ++i) {
-        const PageCell &cell = m_model->cell(i);
-        CellMarks marks;
-        marks.lblDateTag = cell.invalid ? QStringLiteral("invalid") : QString();
-        marks.txtName = cell.fileName;
+        CellMarks marks = builtMarks(i);
         while (m_selection.count() < i) {
             m_selection.append(CellMarks{});
         }
@@ -232,6 +239,26 @@ void frmChildMain::cellsInserted(int first, int last)
     }
     layoutCanvas();
     m_canvas->updateCells(first, last);
+}
+
+void frmChildMain::cellsRearranged(const QList<int> &newIndexOfOld)
+{
+    m_selection.rearrange(newIndexOfOld, m_model->count(), [this](int index) {
+        return builtMarks(index);
+    });
+    if (m_editingCell >= 0) {
+        const int moved =
+            m_editingCell < newIndexOfOld.size() ? newIndexOfOld.at(m_editingCell) : -1;
+        if (moved < 0) {
+            m_editingCell = -1;
+            m_txtName->hide();
+        } else {
+            m_editingCell = moved;
+            m_txtName->setGeometry(m_canvas->partRect(moved, PagePart::lblName));
+        }
+    }
+    layoutCanvas();
+    m_canvas->update();
 }
 
 void frmChildMain::cellChanged(int index)

@@ -115,7 +115,10 @@ private:
     /// The name box's background (white while it has the focus).
     void setNameBoxColour(const QColor &colour);
     void layoutCanvas();
+    /// The marks a freshly built cell starts with.
+    CellMarks builtMarks(int index) const;
     void cellsInserted(int first, int last);
+    void cellsRearranged(const QList<int> &newIndexOfOld);
     void cellChanged(int index);
     void canvasClicked(PageHit hit);
     void canvasDoubleClicked(PageHit hit);
