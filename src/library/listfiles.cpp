@@ -46,7 +46,8 @@ Result<void> scanFolder(const QString &folderPath,
                         const QStringList &extensions,
                         const ErrorLog &log,
                         QStringList &out,
-                        VisitedFolders &visited)
+                        VisitedFolders &visited,
+                        bool fullPaths = true)
 {
     const QByteArray encoded = FileName::toBytes(folderPath);
     std::unique_ptr<DIR, DirCloser> dir(opendir(encoded.constData()));
@@ -75,7 +76,7 @@ Result<void> scanFolder(const QString &folderPath,
         if (type == DT_REG) {
             const QString fileName = FileName::fromBytes(name);
             if (isPictureFileName(fileName, extensions)) {
-                out.append(prefix + fileName);
+                out.append(fullPaths ? prefix + fileName : fileName);
             }
         } else if (type == DT_DIR && includeSubfolders) {
             subfolders.append(prefix + FileName::fromBytes(name));
@@ -122,6 +123,19 @@ bool isPictureFileName(QStringView fileName, const QStringList &pictureExtension
         }
     }
     return false;
+}
+
+QStringList
+photoNamesIn(const QString &folderPath, const QStringList &pictureExtensions, const ErrorLog &log)
+{
+    QStringList names;
+    VisitedFolders visited;
+    const Result<void> scanned =
+        scanFolder(folderPath, false, pictureExtensions, log, names, visited, false);
+    if (!scanned) {
+        log.error(u"modMain - ListFilesPriv", scanned.failure());
+    }
+    return names;
 }
 
 QStringList ListFilesPriv(const QString &folderPath,

@@ -29,6 +29,12 @@ QStringList ListFilesPriv(const QString &folderPath,
                           const QStringList &pictureExtensions,
                           const ErrorLog &log);
 
+/// The names (no folder) of the photos of one folder without its subfolders, in directory
+/// order: what ListFiles lists for it, at the cost of the names alone. A folder that cannot be
+/// read is logged as ListFilesPriv logs it and gives what was gathered so far.
+QStringList
+photoNamesIn(const QString &folderPath, const QStringList &pictureExtensions, const ErrorLog &log);
+
 /// Whether a file name counts as a photo (see ListFiles).
 bool isPictureFileName(QStringView fileName, const QStringList &pictureExtensions);
 
