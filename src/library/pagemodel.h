@@ -13,6 +13,7 @@
 
 #include "failure.h"
 #include "librarycontext.h"
+#include "pagecells.h"
 #include "pagepictures.h"
 
 template <typename T>
@@ -88,9 +89,11 @@ public:
     Kind kind() const { return m_kind; }
     /// The album shown (as the builder was given it).
     QString albumPath() const { return m_albumPath; }
-    int count() const { return static_cast<int>(m_cells.size()); }
-    const PageCell &cell(int index) const { return m_cells.at(index); }
-    const QList<PageCell> &cells() const { return m_cells; }
+    int count() const { return m_cells.count(); }
+    /// Cell index, made from what the page keeps of it (see PageCellStore).
+    PageCell cell(int index) const { return m_cells.cell(index); }
+    /// Every cell, made as cell() makes it: for a feature that reads them all once.
+    QList<PageCell> cells() const { return m_cells.all(); }
     /// A build is running on this page.
     bool isBuilding() const { return m_building; }
     /// lstPictureFiles: every cell's full path, ascending with letter case ignored.
@@ -168,7 +171,7 @@ private:
     QSet<int> m_undecodable;
     bool m_pictureSourceBroken = false;
     QFutureWatcher<StoredPictureBatch> *m_loader = nullptr;
-    QList<PageCell> m_cells;
+    PageCellStore m_cells;
     Kind m_kind = Kind::Empty;
     QString m_albumPath;
     bool m_building = false;

@@ -1,6 +1,7 @@
 #include "pageselection.h"
 
-#include <optional>
+#include <algorithm>
+#include <utility>
 
 #include "appstate.h"
 #include "pagelayout.h"
@@ -46,15 +47,58 @@ PageSelection::PageSelection(AppState &state)
     : m_state(state)
 {}
 
+CellMarks PageSelection::marks(int index) const
+{
+    const auto changed = m_changed.find(index);
+    return changed != m_changed.end() ? changed->second : freshMarks(index);
+}
+
+CellMarks &PageSelection::marks(int index)
+{
+    auto changed = m_changed.find(index);
+    if (changed == m_changed.end()) {
+        changed = m_changed.emplace(index, freshMarks(index)).first;
+    }
+    return changed->second;
+}
+
+CellMarks *PageSelection::changedMarks(int index)
+{
+    const auto changed = m_changed.find(index);
+    return changed != m_changed.end() ? &changed->second : nullptr;
+}
+
+void PageSelection::append(const CellMarks &marks)
+{
+    const int index = m_count++;
+    if (marks != freshMarks(index)) {
+        m_changed[index] = marks;
+    }
+}
+
+void PageSelection::resize(int count)
+{
+    for (auto at = m_changed.begin(); at != m_changed.end();) {
+        at = at->first >= count ? m_changed.erase(at) : std::next(at);
+    }
+    m_count = std::max(0, count);
+}
+
+void PageSelection::clear()
+{
+    m_changed.clear();
+    m_count = 0;
+}
+
 Result<void> PageSelection::setTicked(int index, bool ticked, const QString &path)
 {
     if (!isValidIndex(index)) {
         return Failures::invalidProcedureCall();
     }
-    CellMarks &cell = m_marks[index];
-    if (cell.ticked == ticked) {
+    if (std::as_const(*this).marks(index).ticked == ticked) {
         return {};
     }
+    CellMarks &cell = marks(index);
     cell.ticked = ticked;
     if (cell.chkSelectedTag == u"skip") {
         return {};
@@ -72,7 +116,7 @@ QList<int> PageSelection::highlight(int index)
         return {};
     }
     const auto paint = [this](int i, bool white) {
-        CellMarks &m = m_marks[i];
+        CellMarks &m = marks(i);
         m.frameWhite = white;
         m.pictureWhite = white;
         m.nameBoxWhite = white;
@@ -81,7 +125,7 @@ QList<int> PageSelection::highlight(int index)
     if (!m_state.HighlightedCell) {
         // The first click after the page opens turns only the frame white.
         m_state.HighlightedCell = index;
-        m_marks[index].frameWhite = true;
+        marks(index).frameWhite = true;
         return {index};
     }
     const int previous = *m_state.HighlightedCell;
@@ -99,25 +143,20 @@ QList<int> PageSelection::highlight(int index)
     return changed;
 }
 
-void PageSelection::rearrange(const QList<int> &newIndexOfOld,
-                              int count,
-                              const std::function<CellMarks(int)> &fresh)
+void PageSelection::rearrange(const QList<int> &newIndexOfOld, int count)
 {
     const auto movedTo = [&newIndexOfOld](int old) {
         return old >= 0 && old < newIndexOfOld.size() ? newIndexOfOld.at(old) : -1;
     };
-    QList<std::optional<CellMarks>> moved(count);
-    for (int old = 0; old < m_marks.size(); ++old) {
+    std::unordered_map<int, CellMarks> moved;
+    for (auto &[old, changed] : m_changed) {
         const int now = movedTo(old);
         if (now >= 0 && now < count) {
-            moved[now] = std::move(m_marks[old]);
+            moved.emplace(now, std::move(changed));
         }
     }
-    m_marks.clear();
-    m_marks.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        m_marks.append(moved.at(i) ? std::move(*moved[i]) : fresh(i));
-    }
+    m_changed = std::move(moved);
+    m_count = count;
 
     const QList<KeyedCollection::Entry> entries = m_state.SelectedPhotos.entries();
     if (!entries.isEmpty()) {
@@ -148,7 +187,7 @@ void PageSelection::rearrange(const QList<int> &newIndexOfOld,
 
 bool PageSelection::anyTicked() const
 {
-    for (const CellMarks &m : m_marks) {
+    for (const auto &[index, m] : m_changed) {
         if (m.ticked) {
             return true;
         }

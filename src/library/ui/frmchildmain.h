@@ -47,7 +47,7 @@ public:
     PageModel &model() const { return *m_model; }
     /// The marks of the cells (ticks, tags, highlight colours).
     const PageSelection &selection() const { return m_selection; }
-    const CellMarks &marks(int index) const { return m_selection.marks(index); }
+    CellMarks marks(int index) const { return m_selection.marks(index); }
     /// Replaces the marks of cell index except its tick (use setTicked) and repaints it.
     void setMarks(int index, const CellMarks &marks);
     /// Runs change on the page's marks and ticks (a feature's own rule for several cells at once,
