@@ -281,6 +281,7 @@ int runOpenAlbum(const QStringList &args)
     });
     const qint64 syncNs = timer.nsecsElapsed();
     const qint64 syncAloneNs = syncNs - pageNs;
+    const double afterSync = Bench::peakRssMb();
 
     // A scroll through the album, a screen at a time, as the window asks for the cells in view
     // and one screen beyond.
@@ -337,11 +338,13 @@ int runOpenAlbum(const QStringList &args)
                    .arg(page.pictureLimit())
                    .arg(plain, 0, 'f', 3)
                    .arg(plain > 0 ? (firstScreenNs / 1e9) / plain : 0.0, 0, 'f', 2));
-    Bench::say(QStringLiteral("photos=%1 seconds=%2 peak_rss_first_screen_mb=%3 peak_rss_mb=%4")
+    Bench::say(QStringLiteral("photos=%1 seconds=%2 peak_rss_first_screen_mb=%3 "
+                              "peak_rss_after_sync_mb=%5 peak_rss_mb=%4")
                    .arg(count)
                    .arg(seconds, 0, 'f', 3)
                    .arg(afterFirstScreen, 0, 'f', 1)
-                   .arg(peak, 0, 'f', 1));
+                   .arg(peak, 0, 'f', 1)
+                   .arg(afterSync, 0, 'f', 1));
     return 0;
 }
 

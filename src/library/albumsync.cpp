@@ -28,49 +28,67 @@ bool sameStoredText(const QString &stored,
 
 /// The photos of an album folder by name, looked up the way records are matched to them
 /// (exactly, or without regard to case where the file system ignores it). Holds the names
-/// alone, sorted, and whether a record was matched to each.
+/// alone, one after the other in one text, sorted, and whether a record was matched to each.
 class FolderPhotos
 {
 public:
-    FolderPhotos(QStringList names)
-        : m_names(std::move(names))
-        , m_case(catalogueNameCaseSensitivity())
+    FolderPhotos(const QString &folder, const LibraryContext &context)
+        : m_case(catalogueNameCaseSensitivity())
     {
-        // Equal names (a file system that ignores case) stay in listing order.
-        std::stable_sort(m_names.begin(),
-                         m_names.end(),
-                         [this](const QString &a, const QString &b) {
-                             return a.compare(b, m_case) < 0;
+        forEachPhotoName(folder,
+                         context.PictureExtensions,
+                         context.log,
+                         [this](const QString &name) {
+                             if (name.size() <= 0xFFFF) {
+                                 m_photos.append({static_cast<quint32>(m_names.size()),
+                                                  static_cast<quint16>(name.size())});
+                                 m_names.append(name);
+                             }
                          });
-        m_matched.resize(m_names.size(), false);
+        m_names.squeeze();
+        // Equal names (a file system that ignores case) stay in listing order.
+        std::stable_sort(m_photos.begin(), m_photos.end(), [this](const Photo &a, const Photo &b) {
+            return view(a).compare(view(b), m_case) < 0;
+        });
+        m_matched.resize(m_photos.size(), false);
     }
 
-    qsizetype size() const { return m_names.size(); }
-    const QString &name(qsizetype i) const { return m_names.at(i); }
+    qsizetype size() const { return m_photos.size(); }
+    QString name(qsizetype i) const { return view(m_photos.at(i)).toString(); }
     bool isMatched(qsizetype i) const { return m_matched.at(i); }
     void setMatched(qsizetype i) { m_matched[i] = true; }
 
     /// The first photo of this name, or -1.
     qsizetype find(const QString &name) const
     {
-        const auto at = std::lower_bound(m_names.cbegin(),
-                                         m_names.cend(),
+        const auto at = std::lower_bound(m_photos.cbegin(),
+                                         m_photos.cend(),
                                          name,
-                                         [this](const QString &a, const QString &b) {
-                                             return a.compare(b, m_case) < 0;
+                                         [this](const Photo &a, const QString &b) {
+                                             return view(a).compare(b, m_case) < 0;
                                          });
-        return at != m_names.cend() && at->compare(name, m_case) == 0 ? at - m_names.cbegin() : -1;
+        return at != m_photos.cend() && view(*at).compare(name, m_case) == 0
+            ? at - m_photos.cbegin()
+            : -1;
     }
 
     /// Whether photo i has the name of the photo before it (letter case ignored where the file
     /// system ignores it).
     bool sameNameAsPrevious(qsizetype i) const
     {
-        return i > 0 && m_names.at(i).compare(m_names.at(i - 1), m_case) == 0;
+        return i > 0 && view(m_photos.at(i)).compare(view(m_photos.at(i - 1)), m_case) == 0;
     }
 
 private:
-    QStringList m_names;
+    struct Photo
+    {
+        quint32 at;
+        quint16 length;
+    };
+    QStringView view(const Photo &p) const { return QStringView(m_names).sliced(p.at, p.length); }
+
+    QString m_names;
+    QList<Photo> m_photos;
     Qt::CaseSensitivity m_case;
     QList<bool> m_matched;
 };
@@ -83,7 +101,7 @@ AlbumSyncOutcome
 syncRecordsWithFolder(Catalogue &catalogue, const LibraryContext &context, const QString &albumPath)
 {
     AlbumSyncOutcome outcome;
-    FolderPhotos photos(photoNamesIn(albumPath, context.PictureExtensions, context.log));
+    FolderPhotos photos(albumPath, context);
     QHash<qint64, QString> refreshed;
     QList<BuildEntry> toBuild;
     QList<qint64> toDelete;
