@@ -135,11 +135,15 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs = 60000)
 {
     QElapsedTimer clock;
     clock.start();
+    // Sleeps until something arrives (a tick wakes it for the time-out): a loop that spun here
+    // would take a core from the workers it waits for.
+    QTimer tick;
+    tick.start(50);
     while (!done()) {
         if (clock.hasExpired(timeoutMs)) {
             return false;
         }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -276,6 +280,8 @@ int runOpenAlbum(const QStringList &args)
         return synced;
     });
     const qint64 syncNs = timer.nsecsElapsed();
+    const qint64 syncAloneNs = syncNs - pageNs;
+    const double afterSync = Bench::peakRssMb();
 
     // A scroll through the album, a screen at a time, as the window asks for the cells in view
     // and one screen beyond.
@@ -313,7 +319,7 @@ int runOpenAlbum(const QStringList &args)
     const double plain =
         plainFirstScreen(context, album, PageModel::kFirstScreenCells, &plainDecoded);
     Bench::say(QStringLiteral("workers=%1 cells=%2 first_screen_s=%3 whole_page_s=%9 sync_s=%4 "
-                              "sync_ok=%5 added=%6 refreshed=%7 deleted=%8")
+                              "sync_ok=%5 added=%6 refreshed=%7 deleted=%8 sync_alone_s=%10")
                    .arg(context.workers)
                    .arg(count)
                    .arg(firstScreenNs / 1e9, 0, 'f', 3)
@@ -322,7 +328,8 @@ int runOpenAlbum(const QStringList &args)
                    .arg(outcome.added)
                    .arg(outcome.refreshed.size())
                    .arg(outcome.deleted.size())
-                   .arg(pageNs / 1e9, 0, 'f', 3));
+                   .arg(pageNs / 1e9, 0, 'f', 3)
+                   .arg(syncAloneNs / 1e9, 0, 'f', 3));
     Bench::say(QStringLiteral("screens_scrolled=%1 slowest_screen_s=%2 pictures_held=%3 "
                               "picture_limit=%4 plain_first_screen_s=%5 ratio_to_plain=%6")
                    .arg(screensShown)
@@ -331,11 +338,13 @@ int runOpenAlbum(const QStringList &args)
                    .arg(page.pictureLimit())
                    .arg(plain, 0, 'f', 3)
                    .arg(plain > 0 ? (firstScreenNs / 1e9) / plain : 0.0, 0, 'f', 2));
-    Bench::say(QStringLiteral("photos=%1 seconds=%2 peak_rss_first_screen_mb=%3 peak_rss_mb=%4")
+    Bench::say(QStringLiteral("photos=%1 seconds=%2 peak_rss_first_screen_mb=%3 "
+                              "peak_rss_after_sync_mb=%5 peak_rss_mb=%4")
                    .arg(count)
                    .arg(seconds, 0, 'f', 3)
                    .arg(afterFirstScreen, 0, 'f', 1)
-                   .arg(peak, 0, 'f', 1));
+                   .arg(peak, 0, 'f', 1)
+                   .arg(afterSync, 0, 'f', 1));
     return 0;
 }
 

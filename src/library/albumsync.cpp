@@ -1,5 +1,6 @@
 #include "albumsync.h"
 
+#include <algorithm>
 #include <optional>
 
 #include <QHash>
@@ -16,14 +17,8 @@ namespace {
 
 const QString kTag = QStringLiteral("modMain - DatabaseSyncAndRead");
 
-/// The key names are matched under: exact, or folded when the file system ignores case.
-QString nameKey(const QString &name)
-{
-    return catalogueNameCaseSensitivity() == Qt::CaseSensitive ? name : name.toCaseFolded();
-}
-
 /// Whether a stored date or time reads as the file's text. Records the builder wrote hold the
-/// very text; only others are read through normalised (the slow part of a large album's sync).
+/// very text; only others are read through normalised.
 bool sameStoredText(const QString &stored,
                     const QString &fileText,
                     QString (*normalised)(const QString &))
@@ -31,50 +26,124 @@ bool sameStoredText(const QString &stored,
     return stored == fileText || normalised(stored) == fileText;
 }
 
-/// Matches the album's records (syncRecords, at least one) with the photos of its folder and
-/// writes the changes in one batch.
-AlbumSyncOutcome syncRecordsWithFolder(Catalogue &catalogue,
-                                       const LibraryContext &context,
-                                       const QString &albumPath,
-                                       const QList<CatalogueRecord> &records)
+/// The photos of an album folder by name, looked up the way records are matched to them
+/// (exactly, or without regard to case where the file system ignores it). Holds the names
+/// alone, one after the other in one text, sorted, and whether a record was matched to each.
+class FolderPhotos
 {
-    AlbumSyncOutcome outcome;
-    QHash<qint64, QString> refreshed;
-    QList<qint64> deletedIds;
-    // The oldest record of each name is the one a photo is matched to (records come in name
-    // order, oldest first among equal names).
-    QHash<QString, qsizetype> firstRecordOfName;
-    for (qsizetype r = 0; r < records.size(); ++r) {
-        const QString key = nameKey(records.at(r).imgName);
-        if (!firstRecordOfName.contains(key)) {
-            firstRecordOfName.insert(key, r);
-        }
+public:
+    FolderPhotos(const QString &folder, const LibraryContext &context)
+        : m_case(catalogueNameCaseSensitivity())
+    {
+        forEachPhotoName(folder,
+                         context.PictureExtensions,
+                         context.log,
+                         [this](const QString &name) {
+                             if (name.size() <= 0xFFFF) {
+                                 m_photos.append({static_cast<quint32>(m_names.size()),
+                                                  static_cast<quint16>(name.size())});
+                                 m_names.append(name);
+                             }
+                         });
+        m_names.squeeze();
+        // Equal names (a file system that ignores case) stay in listing order.
+        std::stable_sort(m_photos.begin(), m_photos.end(), [this](const Photo &a, const Photo &b) {
+            return view(a).compare(view(b), m_case) < 0;
+        });
+        m_matched.resize(m_photos.size(), false);
     }
 
-    const QStringList paths = ListFiles(albumPath, false, context.PictureExtensions, context.log);
-    QList<bool> found(records.size(), false);
+    qsizetype size() const { return m_photos.size(); }
+    QString name(qsizetype i) const { return view(m_photos.at(i)).toString(); }
+    bool isMatched(qsizetype i) const { return m_matched.at(i); }
+    void setMatched(qsizetype i) { m_matched[i] = true; }
+
+    /// The first photo of this name, or -1.
+    qsizetype find(const QString &name) const
+    {
+        const auto at = std::lower_bound(m_photos.cbegin(),
+                                         m_photos.cend(),
+                                         name,
+                                         [this](const Photo &a, const QString &b) {
+                                             return view(a).compare(b, m_case) < 0;
+                                         });
+        return at != m_photos.cend() && view(*at).compare(name, m_case) == 0
+            ? at - m_photos.cbegin()
+            : -1;
+    }
+
+    /// Whether photo i has the name of the photo before it (letter case ignored where the file
+    /// system ignores it).
+    bool sameNameAsPrevious(qsizetype i) const
+    {
+        return i > 0 && view(m_photos.at(i)).compare(view(m_photos.at(i - 1)), m_case) == 0;
+    }
+
+private:
+    struct Photo
+    {
+        quint32 at;
+        quint16 length;
+    };
+    QStringView view(const Photo &p) const { return QStringView(m_names).sliced(p.at, p.length); }
+
+    QString m_names;
+    QList<Photo> m_photos;
+    Qt::CaseSensitivity m_case;
+    QList<bool> m_matched;
+};
+
+/// Matches the album's records with the photos of its folder as they stream from the
+/// catalogue, and writes the changes in one batch. What is kept in memory is the folder's names
+/// and the changes; the records themselves pass one at a time. Nothing is written when nothing
+/// changed.
+AlbumSyncOutcome
+syncRecordsWithFolder(Catalogue &catalogue, const LibraryContext &context, const QString &albumPath)
+{
+    AlbumSyncOutcome outcome;
+    FolderPhotos photos(albumPath, context);
+    QHash<qint64, QString> refreshed;
     QList<BuildEntry> toBuild;
-    for (qsizetype i = 1; i < paths.size(); ++i) {
-        const auto hit = firstRecordOfName.constFind(nameKey(fileNameOf(paths.at(i))));
-        if (hit == firstRecordOfName.constEnd() || found.at(*hit)) {
-            // No record yet (or a second file matching a record already claimed on a file
-            // system that ignores case): catalogue it.
-            if (hit == firstRecordOfName.constEnd()) {
-                toBuild.append({paths.at(i), std::nullopt});
-            }
-            continue;
+    QList<qint64> toDelete;
+    // Records come in name order, the oldest first among equal names: the first record of a
+    // name is the one its photo is matched to, every other record of it goes.
+    const Result<qsizetype> listed = catalogue.syncListing(albumPath, [&](CatalogueRecord &record) {
+        const qsizetype i = photos.find(record.imgName);
+        if (i < 0 || photos.isMatched(i)) {
+            toDelete.append(record.imgID);
+            return true;
         }
-        const CatalogueRecord &record = records.at(*hit);
-        found[*hit] = true;
-        const std::optional<FileName::Status> status = FileName::status(paths.at(i));
+        photos.setMatched(i);
+        const QString path = joinPath(albumPath, photos.name(i));
+        const std::optional<FileName::Status> status = FileName::status(path);
         const QDateTime modified = status ? status->modified : QDateTime();
         if (!sameStoredText(record.imgDate, catalogueDate(modified), normalisedCatalogueDate)
             || !sameStoredText(record.imgTime, catalogueTime(modified), normalisedCatalogueTime)) {
-            toBuild.append({paths.at(i), record.imgID});
+            toBuild.append({path, record.imgID});
             refreshed.insert(record.imgID, normalisedCatalogueDate(catalogueDate(modified)));
+        }
+        return true;
+    });
+    if (!listed) {
+        context.log.error(kTag, listed.failure());
+        return outcome;
+    }
+    // Photos without a record get one. Where the file system ignores case, a second photo of a
+    // name whose first was matched is left as it is.
+    bool groupMatched = false;
+    for (qsizetype i = 0; i < photos.size(); ++i) {
+        if (!photos.sameNameAsPrevious(i)) {
+            groupMatched = photos.isMatched(i);
+        }
+        if (!groupMatched) {
+            toBuild.append({joinPath(albumPath, photos.name(i)), std::nullopt});
         }
     }
 
+    if (toBuild.isEmpty() && toDelete.isEmpty()) {
+        outcome.ok = true;
+        return outcome;
+    }
     CatalogueBatch batch(catalogue);
     if (!batch.started()) {
         context.log.error(kTag, batch.started().failure());
@@ -89,17 +158,13 @@ AlbumSyncOutcome syncRecordsWithFolder(Catalogue &catalogue,
         }
     }
     // Records of vanished files and every record of a name beyond its oldest one.
-    for (qsizetype r = 0; r < records.size(); ++r) {
-        if (found.at(r)) {
-            continue;
-        }
+    for (const qint64 id : std::as_const(toDelete)) {
         context.pump();
-        const Result<void> deleted = catalogue.deleteRecord(records.at(r).imgID);
+        const Result<void> deleted = catalogue.deleteRecord(id);
         if (!deleted) {
             context.log.error(kTag, deleted.failure());
             return outcome;
         }
-        deletedIds.append(records.at(r).imgID);
     }
     const Result<void> committed = batch.commit();
     if (!committed) {
@@ -112,21 +177,21 @@ AlbumSyncOutcome syncRecordsWithFolder(Catalogue &catalogue,
         }
     }
     outcome.refreshed = std::move(refreshed);
-    outcome.deleted = std::move(deletedIds);
+    outcome.deleted = std::move(toDelete);
     outcome.ok = true;
     return outcome;
 }
 
-struct AlbumRecords
+struct OpenedAlbum
 {
     std::unique_ptr<Catalogue> catalogue;
-    QList<CatalogueRecord> records;
+    qsizetype records = 0;
 };
 
-/// The album's records, read for a sync, or nothing (logged) when the folder or the catalogue
-/// cannot be read. Our own temporary files that a crashed copy left in the folder go first.
-std::optional<AlbumRecords> readAlbumRecords(const LibraryContext &context,
-                                             const QString &albumPath)
+/// The catalogue opened for a sync of the album and how many records the album has, or nothing
+/// (logged) when the folder or the catalogue cannot be read. Our own temporary files that a
+/// crashed copy left in the folder go first.
+std::optional<OpenedAlbum> openAlbum(const LibraryContext &context, const QString &albumPath)
 {
     // An album on unmounted media or a folder that cannot be read lists no photos: its records
     // must not be taken for records of vanished photos and deleted.
@@ -144,12 +209,12 @@ std::optional<AlbumRecords> readAlbumRecords(const LibraryContext &context,
         context.log.error(kTag, opened.failure());
         return std::nullopt;
     }
-    Result<QList<CatalogueRecord>> read = opened.value()->syncRecords(albumPath);
-    if (!read) {
-        context.log.error(kTag, read.failure());
+    const Result<qsizetype> counted = opened.value()->albumRecordCount(albumPath);
+    if (!counted) {
+        context.log.error(kTag, counted.failure());
         return std::nullopt;
     }
-    return AlbumRecords{std::move(opened.value()), std::move(read.value())};
+    return OpenedAlbum{std::move(opened.value()), counted.value()};
 }
 
 } // namespace
@@ -166,14 +231,13 @@ bool DatabaseSyncAndRead(const LibraryContext &context,
                          const std::function<bool()> &askCategorize,
                          BuilderProgress *progress)
 {
-    std::optional<AlbumRecords> album = readAlbumRecords(context, albumPath);
+    std::optional<OpenedAlbum> album = openAlbum(context, albumPath);
     if (!album) {
         return false;
     }
     Catalogue &catalogue = *album->catalogue;
-    const QList<CatalogueRecord> &records = album->records;
 
-    if (records.isEmpty()) {
+    if (album->records == 0) {
         if (!askCategorize || !askCategorize()) {
             return false;
         }
@@ -189,23 +253,23 @@ bool DatabaseSyncAndRead(const LibraryContext &context,
         return built.ok() && (entries.isEmpty() || built.value().written > 0);
     }
 
-    return syncRecordsWithFolder(catalogue, context, albumPath, records).ok;
+    return syncRecordsWithFolder(catalogue, context, albumPath).ok;
 }
 
 AlbumSyncOutcome syncAlbumRecords(LibraryContext context, const QString &albumPath)
 {
     context.processEvents = nullptr;
     AlbumSyncOutcome outcome;
-    std::optional<AlbumRecords> album = readAlbumRecords(context, albumPath);
+    std::optional<OpenedAlbum> album = openAlbum(context, albumPath);
     if (!album) {
         return outcome;
     }
-    if (album->records.isEmpty()) {
+    if (album->records == 0) {
         // Moved away or deleted meanwhile by another feature: there is nothing to match.
         outcome.ok = true;
         return outcome;
     }
-    return syncRecordsWithFolder(*album->catalogue, context, albumPath, album->records);
+    return syncRecordsWithFolder(*album->catalogue, context, albumPath);
 }
 
 AlbumSyncJob::AlbumSyncJob(const LibraryContext &context, const QString &albumPath, QObject *parent)

@@ -71,6 +71,11 @@ public:
     /// The sync query: imgName, imgDate, imgPath, imgTime and imgID of one album's records in
     /// name order (no Image).
     virtual Result<QList<CatalogueRecord>> syncRecords(const QString &albumPath) = 0;
+    /// The sync query row by row, in the database's name order (see albumListing), nothing
+    /// held beyond the row handed over; row returns false to stop. Returns the rows handed over.
+    virtual Result<qsizetype>
+    syncListing(const QString &albumPath,
+                const std::function<bool(CatalogueRecord &record)> &row) = 0;
     /// The album query without its pictures, row by row: imgID, imgName, imgPath, imgDate and
     /// intPromo of one album's records, Image left empty and hasPicture telling whether one is
     /// stored. Rows come in the database's name order (letter case ignored for ASCII letters,

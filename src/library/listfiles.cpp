@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <dirent.h>
+#include <functional>
 #include <set>
 #include <sys/stat.h>
 #include <utility>
@@ -46,7 +47,8 @@ Result<void> scanFolder(const QString &folderPath,
                         const QStringList &extensions,
                         const ErrorLog &log,
                         QStringList &out,
-                        VisitedFolders &visited)
+                        VisitedFolders &visited,
+                        const std::function<void(const QString &)> &nameFound = {})
 {
     const QByteArray encoded = FileName::toBytes(folderPath);
     std::unique_ptr<DIR, DirCloser> dir(opendir(encoded.constData()));
@@ -75,7 +77,11 @@ Result<void> scanFolder(const QString &folderPath,
         if (type == DT_REG) {
             const QString fileName = FileName::fromBytes(name);
             if (isPictureFileName(fileName, extensions)) {
-                out.append(prefix + fileName);
+                if (nameFound) {
+                    nameFound(fileName);
+                } else {
+                    out.append(prefix + fileName);
+                }
             }
         } else if (type == DT_DIR && includeSubfolders) {
             subfolders.append(prefix + FileName::fromBytes(name));
@@ -122,6 +128,20 @@ bool isPictureFileName(QStringView fileName, const QStringList &pictureExtension
         }
     }
     return false;
+}
+
+void forEachPhotoName(const QString &folderPath,
+                      const QStringList &pictureExtensions,
+                      const ErrorLog &log,
+                      const std::function<void(const QString &)> &nameFound)
+{
+    QStringList unused;
+    VisitedFolders visited;
+    const Result<void> scanned =
+        scanFolder(folderPath, false, pictureExtensions, log, unused, visited, nameFound);
+    if (!scanned) {
+        log.error(u"modMain - ListFilesPriv", scanned.failure());
+    }
 }
 
 QStringList ListFilesPriv(const QString &folderPath,

@@ -91,10 +91,17 @@ public:
         const auto byName = [](const PageCell &a, const PageCell &b) {
             return albumNameLess(a.fileName, b.fileName);
         };
-        if (std::is_sorted(page.m_cells.cbegin(), page.m_cells.cend(), byName)) {
+        bool sorted = true;
+        QString previous;
+        for (int i = 0; i < page.count() && sorted; ++i) {
+            QString name = page.m_cells.fileName(i);
+            sorted = i == 0 || !albumNameLess(name, previous);
+            previous = std::move(name);
+        }
+        if (sorted) {
             return;
         }
-        QList<PageCell> cells = std::move(page.m_cells);
+        QList<PageCell> cells = page.m_cells.all();
         page.m_cells.clear();
         std::stable_sort(cells.begin(), cells.end(), byName);
         for (PageCell &cell : cells) {
@@ -115,10 +122,9 @@ public:
             return;
         }
         const int first = page.count();
-        page.m_cells.reserve(first + cells.size());
-        for (PageCell &cell : cells) {
-            cell.index = page.count();
-            page.m_cells.append(std::move(cell));
+        page.m_cells.reserve(first + static_cast<int>(cells.size()));
+        for (const PageCell &cell : std::as_const(cells)) {
+            page.m_cells.append(cell);
         }
         cells.clear();
         Q_EMIT page.cellsInserted(first, page.count() - 1);
@@ -126,8 +132,7 @@ public:
 
     static void append(PageModel &page, PageCell cell)
     {
-        cell.index = page.count();
-        page.m_cells.append(std::move(cell));
+        page.m_cells.append(cell);
         Q_EMIT page.cellsInserted(page.count() - 1, page.count() - 1);
     }
 
@@ -233,9 +238,9 @@ PageModel::~PageModel() = default;
 QStringList PageModel::lstPictureFiles() const
 {
     QStringList paths;
-    paths.reserve(m_cells.size());
-    for (const PageCell &c : m_cells) {
-        paths.append(c.path());
+    paths.reserve(count());
+    for (int i = 0; i < count(); ++i) {
+        paths.append(m_cells.cell(i).path());
     }
     std::stable_sort(paths.begin(), paths.end(), albumNameLess);
     return paths;
@@ -251,11 +256,10 @@ void PageModel::updateCell(int index, const PageCell &cell)
     if (index < 0 || index >= count()) {
         return;
     }
-    m_cells[index] = cell;
-    m_cells[index].index = index;
-    if (m_kind == Kind::Catalogue && m_cells.at(index).imgID) {
+    m_cells.replace(index, cell);
+    if (m_kind == Kind::Catalogue && m_cells.imgID(index)) {
         // A picture handed in by another feature counts against the limit like a loaded one.
-        if (m_cells.at(index).picture.isNull()) {
+        if (!m_cells.hasPicture(index)) {
             m_cache.remove(index);
         } else {
             for (const int dropped : m_cache.touch(index)) {
@@ -392,7 +396,35 @@ catalogueCell(const CatalogueRecord &record, bool hasPicture, QHash<QString, QSt
     return cell;
 }
 
+bool cellNameLess(const PageCell &a, const PageCell &b)
+{
+    return albumNameLess(a.fileName, b.fileName);
+}
+
 } // namespace
+
+Result<QList<PageCell>> readCatalogueCells(LibraryContext context, const QString &albumPath)
+{
+    context.processEvents = nullptr;
+    Result<std::unique_ptr<Catalogue>> opened = context.openCatalogue();
+    if (!opened) {
+        return opened.failure();
+    }
+    QHash<QString, QString> dates;
+    QList<PageCell> cells;
+    const Result<qsizetype> listed =
+        opened.value()->albumListing(albumPath, [&](CatalogueRecord &record, bool hasPicture) {
+            cells.append(catalogueCell(record, hasPicture, dates));
+            return true;
+        });
+    if (!listed) {
+        return listed.failure();
+    }
+    if (!std::is_sorted(cells.cbegin(), cells.cend(), cellNameLess)) {
+        std::stable_sort(cells.begin(), cells.end(), cellNameLess);
+    }
+    return cells;
+}
 
 Result<int> ShowPictureThumbnailsFromDatabase(PageModel &page,
                                               const LibraryContext &context,
@@ -530,11 +562,12 @@ void PageModel::takePicture(int index, const DecodedPicture &decoded)
     if (index < 0 || index >= count()) {
         return;
     }
-    PageCell &cell = m_cells[index];
+    PageCell cell = m_cells.cell(index);
     cell.invalid = decoded.invalid;
     cell.sizeTag = decoded.sizeTag;
     cell.toolTip = cellToolTip(cell.caption, cell.sizeTag);
     cell.picture = decoded.picture;
+    m_cells.replace(index, cell);
     if (cell.picture.isNull()) {
         m_cache.remove(index);
         if (!decoded.invalid) {
@@ -551,7 +584,7 @@ void PageModel::dropPicture(int index)
 {
     m_cache.remove(index);
     if (index >= 0 && index < count()) {
-        m_cells[index].picture = QImage();
+        m_cells.dropPicture(index);
     }
 }
 
@@ -576,12 +609,11 @@ void PageModel::requestPictures(int first, int last)
     last = std::min(last, first + std::max(1, m_cache.limit() / 2) - 1);
     QList<int> wanted;
     for (int i = first; i <= last; ++i) {
-        const PageCell &cell = m_cells.at(i);
-        if (!cell.picture.isNull()) {
+        if (m_cells.hasPicture(i)) {
             if (m_cache.contains(i)) {
                 m_cache.touch(i);
             }
-        } else if (cell.imgID && !cell.invalid && !m_undecodable.contains(i)
+        } else if (m_cells.imgID(i) && !m_cells.isInvalid(i) && !m_undecodable.contains(i)
                    && !m_loading.contains(i)) {
             wanted.append(i);
         }
@@ -616,7 +648,7 @@ void PageModel::setPictureLimit(int limit)
 int PageModel::indexOfRecord(qint64 imgID) const
 {
     for (int i = 0; i < count(); ++i) {
-        if (m_cells.at(i).imgID == imgID) {
+        if (m_cells.imgID(i) == imgID) {
             return i;
         }
     }
@@ -629,20 +661,79 @@ void PageModel::recordsRefreshed(const QHash<qint64, QString> &newDates)
         return;
     }
     for (int i = 0; i < count(); ++i) {
-        const std::optional<qint64> id = m_cells.at(i).imgID;
+        const std::optional<qint64> id = m_cells.imgID(i);
         if (!id || !newDates.contains(*id)) {
             continue;
         }
-        PageCell &cell = m_cells[i];
+        PageCell cell = m_cells.cell(i);
         cell.dateText = newDates.value(*id);
         cell.sizeTag.clear();
         cell.toolTip.clear();
         cell.invalid = false;
+        cell.picture = QImage();
+        m_cells.replace(i, cell);
         m_undecodable.remove(i);
         m_loading.removeAll(i);
         dropPicture(i);
         Q_EMIT cellChanged(i);
     }
+}
+
+void PageModel::rearrange(QList<PageCell> cells, const QSet<qint64> &refreshed)
+{
+    if (m_kind != Kind::Catalogue || m_building) {
+        return;
+    }
+    QHash<qint64, int> earlier;
+    earlier.reserve(count());
+    for (int i = 0; i < count(); ++i) {
+        if (const std::optional<qint64> id = m_cells.imgID(i)) {
+            earlier.insert(*id, i);
+        }
+    }
+    QList<int> newIndexOfOld(count(), -1);
+    QSet<int> undecodable;
+    for (int j = 0; j < cells.size(); ++j) {
+        PageCell &cell = cells[j];
+        cell.index = j;
+        const int old = cell.imgID ? earlier.value(*cell.imgID, -1) : -1;
+        if (old < 0 || newIndexOfOld.at(old) >= 0) {
+            continue;
+        }
+        newIndexOfOld[old] = j;
+        if (refreshed.contains(*cell.imgID) || cell.invalid) {
+            continue;
+        }
+        // The photo is as it was: what was decoded of it stays.
+        const PageCell before = m_cells.cell(old);
+        cell.picture = before.picture;
+        cell.sizeTag = before.sizeTag;
+        cell.toolTip = before.toolTip;
+        if (m_undecodable.contains(old)) {
+            undecodable.insert(j);
+        }
+    }
+    m_cells.clear();
+    m_cells.reserve(static_cast<int>(cells.size()));
+    for (const PageCell &cell : std::as_const(cells)) {
+        m_cells.append(cell);
+    }
+    cells.clear();
+    m_cache.remap(newIndexOfOld);
+    // Cells that gave their picture up or are refreshed hold none: the cache keeps only those
+    // that still hold one.
+    for (int i = 0; i < newIndexOfOld.size(); ++i) {
+        const int moved = newIndexOfOld.at(i);
+        if (moved >= 0 && !m_cells.hasPicture(moved)) {
+            m_cache.remove(moved);
+        }
+    }
+    m_undecodable = std::move(undecodable);
+    // Pictures on their way are matched by record id when they arrive; the view asks again for
+    // what it still lacks.
+    m_wanted.clear();
+    m_loading.clear();
+    Q_EMIT cellsRearranged(newIndexOfOld);
 }
 
 void PageModel::loadNextPictures()
@@ -663,7 +754,7 @@ void PageModel::loadNextPictures()
     QList<qint64> ids;
     ids.reserve(m_loading.size());
     for (const int i : std::as_const(m_loading)) {
-        ids.append(*m_cells.at(i).imgID);
+        ids.append(*m_cells.imgID(i));
     }
     // The worker holds values only: the context, the cells' numbers and ids, the generation.
     m_loader->setFuture(
@@ -689,7 +780,7 @@ void PageModel::picturesLoaded()
         return;
     }
     for (const StoredPicture &p : batch.pictures) {
-        if (p.index < 0 || p.index >= count() || m_cells.at(p.index).imgID != p.imgID) {
+        if (p.index < 0 || p.index >= count() || m_cells.imgID(p.index) != p.imgID) {
             continue;
         }
         if (p.decoded.failure && m_pictureSource) {

@@ -13,6 +13,7 @@
 
 #include "failure.h"
 #include "librarycontext.h"
+#include "pagecells.h"
 #include "pagepictures.h"
 
 template <typename T>
@@ -88,9 +89,11 @@ public:
     Kind kind() const { return m_kind; }
     /// The album shown (as the builder was given it).
     QString albumPath() const { return m_albumPath; }
-    int count() const { return static_cast<int>(m_cells.size()); }
-    const PageCell &cell(int index) const { return m_cells.at(index); }
-    const QList<PageCell> &cells() const { return m_cells; }
+    int count() const { return m_cells.count(); }
+    /// Cell index, made from what the page keeps of it (see PageCellStore).
+    PageCell cell(int index) const { return m_cells.cell(index); }
+    /// Every cell, made as cell() makes it: for a feature that reads them all once.
+    QList<PageCell> cells() const { return m_cells.all(); }
     /// A build is running on this page.
     bool isBuilding() const { return m_building; }
     /// lstPictureFiles: every cell's full path, ascending with letter case ignored.
@@ -125,6 +128,12 @@ public:
     /// The records imgID were rewritten (a photo changed on disk): their cells take the new
     /// date and give up picture and size tag, which are read again when next asked for.
     void recordsRefreshed(const QHash<qint64, QString> &newDates);
+    /// Puts the album's records as they are now (readCatalogueCells) in place of the cells of a
+    /// catalogue page, in name order: a record still shown keeps its cell's picture and size
+    /// tag unless it is in refreshed, a record gone loses its cell, a new record gets one.
+    /// cellsRearranged follows with where every earlier cell went, so that what the window
+    /// keeps per cell (ticks, highlight) follows its photo. Does nothing on another page kind.
+    void rearrange(QList<PageCell> cells, const QSet<qint64> &refreshed);
 
 Q_SIGNALS:
     /// A build began on the album: count cells are coming (the progress bar's maximum).
@@ -137,6 +146,9 @@ Q_SIGNALS:
     /// The build ended, completed or stopped; always follows buildStarted.
     void buildFinished(bool completed);
     void cleared();
+    /// The cells were put in another order by rearrange(): newIndexOfOld[i] is where earlier
+    /// cell i is now, -1 when it went; count() cells follow, those no earlier cell went to new.
+    void cellsRearranged(const QList<int> &newIndexOfOld);
     /// A batch of pictures asked for with requestPictures() was put into its cells.
     void picturesDelivered();
 
@@ -159,7 +171,7 @@ private:
     QSet<int> m_undecodable;
     bool m_pictureSourceBroken = false;
     QFutureWatcher<StoredPictureBatch> *m_loader = nullptr;
-    QList<PageCell> m_cells;
+    PageCellStore m_cells;
     Kind m_kind = Kind::Empty;
     QString m_albumPath;
     bool m_building = false;
@@ -188,6 +200,10 @@ Result<int> ShowPictureThumbnails(PageModel &page,
 /// marks the cell invalid. Failures are logged as "modMain - ShowPictureThumbnails" and returned;
 /// an index out of range is failure 5.
 Result<void> refreshCellPicture(PageModel &page, int index, const LibraryContext &context);
+
+/// The cells of the album's catalogue records without their pictures, in name order, read on a
+/// connection of its own: values only, safe on a worker thread. Never lets window messages run.
+Result<QList<PageCell>> readCatalogueCells(LibraryContext context, const QString &albumPath);
 
 /// Builds the page from the album's catalogue records (GetDatabaseImages), decoding the stored
 /// thumbnails. A record stored without a picture becomes an invalid cell. A catalogue that

@@ -148,6 +148,22 @@ void PictureCache::remove(int index)
     }
 }
 
+void PictureCache::remap(const QList<int> &newIndexOfOld)
+{
+    std::list<int> uses;
+    for (const int old : m_uses) {
+        const int moved = old >= 0 && old < newIndexOfOld.size() ? newIndexOfOld.at(old) : -1;
+        if (moved >= 0) {
+            uses.push_back(moved);
+        }
+    }
+    m_uses = std::move(uses);
+    m_where.clear();
+    for (auto at = m_uses.begin(); at != m_uses.end(); ++at) {
+        m_where.insert(*at, at);
+    }
+}
+
 void PictureCache::clear()
 {
     m_uses.clear();

@@ -78,6 +78,9 @@ public:
     QList<int> touch(int index);
     /// Forgets index (its picture was dropped).
     void remove(int index);
+    /// The cells moved: newIndexOfOld[i] is where cell i went (-1: gone, and forgotten). The
+    /// order of use is kept.
+    void remap(const QList<int> &newIndexOfOld);
     void clear();
 
 private:

@@ -1,5 +1,8 @@
 #include "pageselection.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "appstate.h"
 #include "pagelayout.h"
 
@@ -44,15 +47,58 @@ PageSelection::PageSelection(AppState &state)
     : m_state(state)
 {}
 
+CellMarks PageSelection::marks(int index) const
+{
+    const auto changed = m_changed.find(index);
+    return changed != m_changed.end() ? changed->second : freshMarks(index);
+}
+
+CellMarks &PageSelection::marks(int index)
+{
+    auto changed = m_changed.find(index);
+    if (changed == m_changed.end()) {
+        changed = m_changed.emplace(index, freshMarks(index)).first;
+    }
+    return changed->second;
+}
+
+CellMarks *PageSelection::changedMarks(int index)
+{
+    const auto changed = m_changed.find(index);
+    return changed != m_changed.end() ? &changed->second : nullptr;
+}
+
+void PageSelection::append(const CellMarks &marks)
+{
+    const int index = m_count++;
+    if (marks != freshMarks(index)) {
+        m_changed[index] = marks;
+    }
+}
+
+void PageSelection::resize(int count)
+{
+    for (auto at = m_changed.begin(); at != m_changed.end();) {
+        at = at->first >= count ? m_changed.erase(at) : std::next(at);
+    }
+    m_count = std::max(0, count);
+}
+
+void PageSelection::clear()
+{
+    m_changed.clear();
+    m_count = 0;
+}
+
 Result<void> PageSelection::setTicked(int index, bool ticked, const QString &path)
 {
     if (!isValidIndex(index)) {
         return Failures::invalidProcedureCall();
     }
-    CellMarks &cell = m_marks[index];
-    if (cell.ticked == ticked) {
+    if (std::as_const(*this).marks(index).ticked == ticked) {
         return {};
     }
+    CellMarks &cell = marks(index);
     cell.ticked = ticked;
     if (cell.chkSelectedTag == u"skip") {
         return {};
@@ -70,7 +116,7 @@ QList<int> PageSelection::highlight(int index)
         return {};
     }
     const auto paint = [this](int i, bool white) {
-        CellMarks &m = m_marks[i];
+        CellMarks &m = marks(i);
         m.frameWhite = white;
         m.pictureWhite = white;
         m.nameBoxWhite = white;
@@ -79,7 +125,7 @@ QList<int> PageSelection::highlight(int index)
     if (!m_state.HighlightedCell) {
         // The first click after the page opens turns only the frame white.
         m_state.HighlightedCell = index;
-        m_marks[index].frameWhite = true;
+        marks(index).frameWhite = true;
         return {index};
     }
     const int previous = *m_state.HighlightedCell;
@@ -97,9 +143,51 @@ QList<int> PageSelection::highlight(int index)
     return changed;
 }
 
+void PageSelection::rearrange(const QList<int> &newIndexOfOld, int count)
+{
+    const auto movedTo = [&newIndexOfOld](int old) {
+        return old >= 0 && old < newIndexOfOld.size() ? newIndexOfOld.at(old) : -1;
+    };
+    std::unordered_map<int, CellMarks> moved;
+    for (auto &[old, changed] : m_changed) {
+        const int now = movedTo(old);
+        if (now >= 0 && now < count) {
+            moved.emplace(now, std::move(changed));
+        }
+    }
+    m_changed = std::move(moved);
+    m_count = count;
+
+    const QList<KeyedCollection::Entry> entries = m_state.SelectedPhotos.entries();
+    if (!entries.isEmpty()) {
+        m_state.SelectedPhotos.clear();
+        for (const KeyedCollection::Entry &entry : entries) {
+            bool number = false;
+            const int now = movedTo(entry.key.toInt(&number));
+            if (!number) {
+                (void)m_state.SelectedPhotos.add(entry.key, entry.value);
+            } else if (now >= 0) {
+                const QString key = QString::number(now);
+                (void)m_state.SelectedPhotos.add(key,
+                                                 key + QLatin1Char('#')
+                                                     + selectionEntryPath(entry.value));
+            }
+        }
+        m_state.notifySelectionChanged();
+    }
+    if (m_state.HighlightedCell) {
+        const int now = movedTo(*m_state.HighlightedCell);
+        if (now >= 0) {
+            m_state.HighlightedCell = now;
+        } else {
+            m_state.HighlightedCell.reset();
+        }
+    }
+}
+
 bool PageSelection::anyTicked() const
 {
-    for (const CellMarks &m : m_marks) {
+    for (const auto &[index, m] : m_changed) {
         if (m.ticked) {
             return true;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <unordered_map>
 
 #include <QColor>
 #include <QList>
@@ -50,6 +51,8 @@ struct CellMarks
     bool hasRedBand() const { return chkSelectedColour == unsavedTickBandColour(); }
     bool isPasted() const { return imgCameraTag == u"pasted"; }
     bool isInvalid() const { return lblDateTag == u"invalid"; }
+
+    bool operator==(const CellMarks &) const = default;
 };
 
 /// The controls of a cell a pointer can be over, front to back as the page stacks them.
@@ -96,14 +99,25 @@ class PageSelection
 public:
     explicit PageSelection(AppState &state);
 
-    int count() const { return static_cast<int>(m_marks.size()); }
-    const CellMarks &marks(int index) const { return m_marks.at(index); }
-    CellMarks &marks(int index) { return m_marks[index]; }
+    int count() const { return m_count; }
+    /// The marks of cell index: those a handler or a feature changed, else what the cell
+    /// started with (freshMarks).
+    CellMarks marks(int index) const;
+    /// The marks of cell index to change (kept from now on, whatever is changed).
+    CellMarks &marks(int index);
+    /// The marks of cell index when they were changed since the cell was built, else nullptr.
+    CellMarks *changedMarks(int index);
     bool isValidIndex(int index) const { return index >= 0 && index < count(); }
-    /// Adds the marks of a new cell at the end.
-    void append(const CellMarks &marks) { m_marks.append(marks); }
+    /// What a cell's marks are before anything changes them (by default, CellMarks()). A page
+    /// keeps only the marks that differ from these, so an album of any size costs the ticks and
+    /// tags it has.
+    void setFreshMarks(std::function<CellMarks(int)> fresh) { m_fresh = std::move(fresh); }
+    /// Adds a cell at the end with these marks.
+    void append(const CellMarks &marks);
+    /// The page has count cells; new ones take their fresh marks.
+    void resize(int count);
     /// Forgets every cell (the shared values are left alone).
-    void clear() { m_marks.clear(); }
+    void clear();
 
     /// chkSelected_Click: sets the tick of cell index and, unless the band carries the "skip"
     /// tag, adds index + "#" + path to SelectedPhotos under the key index (ticked) or removes that
@@ -116,14 +130,25 @@ public:
     /// and the cell becomes HighlightedCell: a second click on the same cell leaves it normal.
     /// Returns the cells whose colours changed.
     QList<int> highlight(int index);
+    /// The page's cells moved (a sync added or removed photos): newIndexOfOld[i] is where cell i
+    /// went, -1 when its photo left the page. Each cell's marks follow it; the count cells
+    /// no earlier cell went to take their fresh marks. SelectedPhotos keeps its entries in ticking
+    /// order under their cells' new numbers, without those whose photo left; HighlightedCell
+    /// follows its cell, or becomes none.
+    void rearrange(const QList<int> &newIndexOfOld, int count);
     /// Some tick band of the page is ticked.
     bool anyTicked() const;
     /// The window's unload: SelectedPhotos emptied, HighlightedCell none.
     void releaseShared();
 
 private:
+    CellMarks freshMarks(int index) const { return m_fresh ? m_fresh(index) : CellMarks(); }
+
     AppState &m_state;
-    QList<CellMarks> m_marks;
+    int m_count = 0;
+    /// The marks changed since their cells were built, by cell.
+    std::unordered_map<int, CellMarks> m_changed;
+    std::function<CellMarks(int)> m_fresh;
 };
 
 /// The texts of the album page window.

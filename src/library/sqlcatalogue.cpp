@@ -235,6 +235,30 @@ public:
 
     Result<QList<CatalogueRecord>> syncRecords(const QString &albumPath) override
     {
+        QList<CatalogueRecord> records;
+        const Result<qsizetype> listed = syncListing(albumPath, [&records](CatalogueRecord &r) {
+            records.append(std::move(r));
+            return true;
+        });
+        if (!listed) {
+            return listed.failure();
+        }
+        sortByName(records);
+        return records;
+    }
+
+    Result<qsizetype> syncListing(const QString &albumPath,
+                                  const std::function<bool(CatalogueRecord &)> &row) override
+    {
+        QSqlQuery q(m_db);
+        q.setForwardOnly(true);
+        q.prepare(m_dialect.sql(QStringLiteral("SELECT ") + kSyncColumns
+                                + QStringLiteral(" FROM Images WHERE ") + m_dialect.pathEquals
+                                + QLatin1Char(' ') + m_dialect.nameOrder));
+        q.addBindValue(storedPath(albumPath));
+        if (!q.exec()) {
+            return sqlFailure(q.lastError());
+        }
         // The rows of one album mostly share one path text: it is converted once and shared.
         QString lastStored;
         QString lastLocal;
@@ -243,7 +267,9 @@ public:
         const auto shared = [&texts](const QString &text) {
             return *texts.insert(text);
         };
-        return albumQuery(kSyncColumns, albumPath, [&](const QSqlQuery &q, CatalogueRecord &r) {
+        qsizetype rows = 0;
+        while (q.next()) {
+            CatalogueRecord r;
             r.imgName = FileName::fromStored(q.value(0).toString());
             r.imgDate = shared(q.value(1).toString());
             const QString stored = q.value(2).toString();
@@ -254,7 +280,15 @@ public:
             r.imgPath = lastLocal;
             r.imgTime = shared(q.value(3).toString());
             r.imgID = q.value(4).toLongLong();
-        });
+            ++rows;
+            if (!row(r)) {
+                return rows;
+            }
+        }
+        if (q.lastError().isValid()) {
+            return sqlFailure(q.lastError());
+        }
+        return rows;
     }
 
     Result<qsizetype> albumListing(const QString &albumPath,

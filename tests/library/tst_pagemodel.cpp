@@ -7,12 +7,15 @@
 #include "cataloguebuilder.h"
 #include "imageman.h"
 #include "libraryfixture.h"
+#include "pagecells.h"
 #include "pagelayout.h"
 #include "pagemodel.h"
 #include "picturefit.h"
 #include "picturemaker.h"
 
 using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(PageCell)
 
 namespace {
 
@@ -73,11 +76,97 @@ QString colouredAlbum(LibraryFixture &f, int count)
     return album;
 }
 
+/// The fields of a cell that the page keeps, as one text to compare.
+QString describe(const PageCell &c)
+{
+    return QStringList{QString::number(c.index),
+                       c.imXPicture,
+                       c.Shape1Tag,
+                       c.fileName,
+                       c.caption,
+                       c.captionCentred ? u"centred"_s : u"left"_s,
+                       c.dateText,
+                       c.sizeTag,
+                       c.toolTip,
+                       c.imgID ? QString::number(*c.imgID) : u"-"_s,
+                       c.invalid ? u"invalid"_s : u"valid"_s,
+                       c.picture.isNull() ? u"no picture"_s : u"picture"_s}
+        .join(u'|');
+}
+
+PageCell cellOf(const QString &folder, const QString &name, std::optional<qint64> id)
+{
+    PageCell c;
+    (id ? c.Shape1Tag : c.imXPicture) = folder + name;
+    c.imgID = id;
+    c.fileName = name;
+    c.caption = nameCaption(name);
+    c.captionCentred = isCaptionCentred(c.caption);
+    c.dateText = u"02/03/2004"_s;
+    return c;
+}
+
 class TestPageModel : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
+    void aCellReadsBackAsItWasPut_data()
+    {
+        QTest::addColumn<PageCell>("cell");
+        PageCell pictured = cellOf(u"/a/"_s, u"Tom & Jerry.jpg"_s, 7);
+        pictured.sizeTag = u"2048 x 1536"_s;
+        pictured.toolTip = cellToolTip(pictured.caption, pictured.sizeTag);
+        pictured.picture = QImage(4, 3, QImage::Format_RGB888);
+        pictured.picture.fill(Qt::red);
+        QTest::newRow("catalogue cell, pictured") << pictured;
+        PageCell invalid = cellOf(u"/a/b/"_s, u"d.jpg"_s, std::nullopt);
+        invalid.invalid = true;
+        invalid.toolTip = cellToolTip(invalid.caption, QString());
+        QTest::newRow("folder cell, invalid") << invalid;
+        PageCell deleted = cellOf(u"/a/"_s, u"gone.jpg"_s, 3);
+        deleted.caption = u"Deleted"_s;
+        deleted.dateText.clear();
+        QTest::newRow("caption of its own") << deleted;
+        PageCell odd = cellOf(u"/a/"_s, u"x.jpg"_s, 4);
+        odd.sizeTag = u"12X34"_s;
+        QTest::newRow("size tag of its own") << odd;
+        PageCell tip = cellOf(u"/a/"_s, u"y.jpg"_s, std::nullopt);
+        tip.toolTip = u"renamed"_s;
+        QTest::newRow("tool tip of its own") << tip;
+        PageCell elsewhere = cellOf(u"/a/"_s, u"z.jpg"_s, std::nullopt);
+        elsewhere.fileName = u"other.jpg"_s;
+        elsewhere.caption = nameCaption(elsewhere.fileName);
+        QTest::newRow("path not ending in its name") << elsewhere;
+        PageCell both = cellOf(u"/a/"_s, u"w.jpg"_s, 9);
+        both.imXPicture = u"/pasted/w.jpg"_s;
+        QTest::newRow("picture and frame paths") << both;
+        QTest::newRow("empty") << PageCell();
+    }
+
+    void aCellReadsBackAsItWasPut()
+    {
+        QFETCH(PageCell, cell);
+        PageCellStore store;
+        store.append(cellOf(u"/first/"_s, u"first.jpg"_s, 1));
+        store.append(cell);
+        cell.index = 1;
+        QCOMPARE(describe(store.cell(1)), describe(cell));
+        QCOMPARE(store.cell(1).picture, cell.picture);
+        // Replaced in place by a plain cell and back again.
+        const PageCell plain = cellOf(u"/first/"_s, u"second.jpg"_s, 2);
+        store.replace(1, plain);
+        QCOMPARE(store.cell(1).fileName, plain.fileName);
+        QCOMPARE(store.cell(1).Shape1Tag, plain.Shape1Tag);
+        store.replace(1, cell);
+        QCOMPARE(describe(store.cell(1)), describe(cell));
+        QCOMPARE(describe(store.cell(0)), describe([] {
+                     PageCell first = cellOf(u"/first/"_s, u"first.jpg"_s, 1);
+                     first.index = 0;
+                     return first;
+                 }()));
+    }
+
     void nameCaptionAndCentring_data()
     {
         QTest::addColumn<QString>("name");

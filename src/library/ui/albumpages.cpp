@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -9,6 +10,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "albumsync.h"
 #include "appstate.h"
@@ -103,29 +105,59 @@ bool showsBeforeSync(const LibraryContext &context, const QString &albumPath)
     return records && records.value() > 0;
 }
 
+/// Whether page still shows the catalogue page of albumPath, built and open.
+bool showsAlbum(const frmChildMain &page, const QString &albumPath)
+{
+    return !page.isUnloaded() && !page.model().isBuilding()
+        && page.model().kind() == PageModel::Kind::Catalogue
+        && page.model().albumPath() == albumPath;
+}
+
 /// Runs the album's sync behind its page, which shows the records as they were: when the sync
-/// ends, refreshed photos' cells take their new date and picture, and a page that gained or lost
-/// photos is built again from the records. The job belongs to the page; closing the page leaves
-/// the sync to end on its own (it holds values only).
+/// ends, refreshed photos' cells take their new date and picture, and when photos came or went
+/// the album's records are read again on a worker and put in place of the cells, the ticks and
+/// the highlight following their photos. The jobs belong to the page; closing the page leaves
+/// them to end on their own (they hold values only).
 void syncBehindPage(Program &program, frmChildMain &page, const QString &albumPath)
 {
-    auto *job = new AlbumSyncJob(libraryContext(program), albumPath, &page);
-    QObject::connect(job,
-                     &AlbumSyncJob::finished,
-                     &page,
-                     [&program, &page, job, albumPath](const AlbumSyncOutcome &outcome) {
-                         job->deleteLater();
-                         if (page.isUnloaded() || page.model().isBuilding()
-                             || page.model().kind() != PageModel::Kind::Catalogue
-                             || page.model().albumPath() != albumPath || !outcome.ok) {
-                             return;
-                         }
-                         if (outcome.changesCells()) {
-                             buildCataloguePage(program, page, albumPath);
-                         } else {
-                             page.model().recordsRefreshed(outcome.refreshed);
-                         }
-                     });
+    const LibraryContext context = libraryContext(program);
+    auto *job = new AlbumSyncJob(context, albumPath, &page);
+    QObject::connect(
+        job,
+        &AlbumSyncJob::finished,
+        &page,
+        [&page, job, albumPath, context](const AlbumSyncOutcome &outcome) {
+            job->deleteLater();
+            if (!outcome.ok || !showsAlbum(page, albumPath)) {
+                return;
+            }
+            if (!outcome.changesCells()) {
+                page.model().recordsRefreshed(outcome.refreshed);
+                return;
+            }
+            QSet<qint64> refreshed;
+            for (auto at = outcome.refreshed.cbegin(); at != outcome.refreshed.cend(); ++at) {
+                refreshed.insert(at.key());
+            }
+            auto *reading = new QFutureWatcher<Result<QList<PageCell>>>(&page);
+            QObject::connect(reading,
+                             &QFutureWatcher<Result<QList<PageCell>>>::finished,
+                             &page,
+                             [&page, reading, albumPath, refreshed, context] {
+                                 reading->deleteLater();
+                                 Result<QList<PageCell>> read = reading->result();
+                                 if (!read) {
+                                     context.log.error(
+                                         u"modMain - ShowPictureThumbnailsFromDatabase",
+                                         read.failure());
+                                     return;
+                                 }
+                                 if (showsAlbum(page, albumPath)) {
+                                     page.model().rearrange(std::move(read.value()), refreshed);
+                                 }
+                             });
+            reading->setFuture(QtConcurrent::run(readCatalogueCells, context, albumPath));
+        });
     job->start();
 }
 

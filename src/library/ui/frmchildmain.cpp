@@ -51,6 +51,9 @@ frmChildMain::frmChildMain(Program &program, QWidget *parent, int wizardWidth)
     , m_model(new PageModel(this))
     , m_selection(program.state())
 {
+    m_selection.setFreshMarks([this](int index) {
+        return builtMarks(index);
+    });
     setObjectName(QStringLiteral("frmChildMain"));
     setWindowTitle(QStringLiteral("Thumbnail View"));
     setMouseTracking(true);
@@ -99,6 +102,7 @@ frmChildMain::frmChildMain(Program &program, QWidget *parent, int wizardWidth)
 
     connect(m_model, &PageModel::cellsInserted, this, &frmChildMain::cellsInserted);
     connect(m_model, &PageModel::cellChanged, this, &frmChildMain::cellChanged);
+    connect(m_model, &PageModel::cellsRearranged, this, &frmChildMain::cellsRearranged);
     connect(m_model, &PageModel::cleared, this, [this] {
         m_selection.clear();
         m_editingCell = -1;
@@ -214,24 +218,39 @@ void frmChildMain::layoutCanvas()
     }
 }
 
+CellMarks frmChildMain::builtMarks(int index) const
+{
+    const PageCell &cell = m_model->cell(index);
+    CellMarks marks;
+    marks.lblDateTag = cell.invalid ? QStringLiteral("invalid") : QString();
+    marks.txtName = cell.fileName;
+    return marks;
+}
+
 void frmChildMain::cellsInserted(int first, int last)
 {
-    for (int i = first; i <= last; ++i) {
-        const PageCell &cell = m_model->cell(i);
-        CellMarks marks;
-        marks.lblDateTag = cell.invalid ? QStringLiteral("invalid") : QString();
-        marks.txtName = cell.fileName;
-        while (m_selection.count() < i) {
-            m_selection.append(CellMarks{});
-        }
-        if (m_selection.count() == i) {
-            m_selection.append(marks);
+    // The new cells' marks are their fresh ones (builtMarks) until something changes them.
+    m_selection.resize(std::max(m_selection.count(), last + 1));
+    layoutCanvas();
+    m_canvas->updateCells(first, last);
+}
+
+void frmChildMain::cellsRearranged(const QList<int> &newIndexOfOld)
+{
+    m_selection.rearrange(newIndexOfOld, m_model->count());
+    if (m_editingCell >= 0) {
+        const int moved =
+            m_editingCell < newIndexOfOld.size() ? newIndexOfOld.at(m_editingCell) : -1;
+        if (moved < 0) {
+            m_editingCell = -1;
+            m_txtName->hide();
         } else {
-            m_selection.marks(i) = marks;
+            m_editingCell = moved;
+            m_txtName->setGeometry(m_canvas->partRect(moved, PagePart::lblName));
         }
     }
     layoutCanvas();
-    m_canvas->updateCells(first, last);
+    m_canvas->update();
 }
 
 void frmChildMain::cellChanged(int index)
@@ -239,11 +258,13 @@ void frmChildMain::cellChanged(int index)
     if (!m_selection.isValidIndex(index)) {
         return;
     }
-    CellMarks &marks = m_selection.marks(index);
-    if (m_model->cell(index).invalid) {
-        marks.lblDateTag = QStringLiteral("invalid");
-    } else if (marks.isInvalid()) {
-        marks.lblDateTag.clear();
+    // Marks never changed follow the cell by themselves (builtMarks).
+    if (CellMarks *marks = m_selection.changedMarks(index)) {
+        if (m_model->cell(index).invalid) {
+            marks->lblDateTag = QStringLiteral("invalid");
+        } else if (marks->isInvalid()) {
+            marks->lblDateTag.clear();
+        }
     }
     m_canvas->updateCell(index);
 }
@@ -298,7 +319,8 @@ void frmChildMain::chkSelect_Click(bool ticked)
 
 void frmChildMain::setTicked(int index, bool ticked)
 {
-    if (!m_selection.isValidIndex(index) || m_selection.marks(index).ticked == ticked) {
+    if (!m_selection.isValidIndex(index)
+        || std::as_const(m_selection).marks(index).ticked == ticked) {
         return;
     }
     const Result<void> changed = m_selection.setTicked(index, ticked, m_model->cell(index).path());
@@ -318,7 +340,7 @@ void frmChildMain::setAllTicked(bool ticked)
 void frmChildMain::chkSelected_Click(int index)
 {
     if (m_selection.isValidIndex(index)) {
-        setTicked(index, !m_selection.marks(index).ticked);
+        setTicked(index, !std::as_const(m_selection).marks(index).ticked);
     }
 }
 

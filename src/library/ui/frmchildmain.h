@@ -47,7 +47,7 @@ public:
     PageModel &model() const { return *m_model; }
     /// The marks of the cells (ticks, tags, highlight colours).
     const PageSelection &selection() const { return m_selection; }
-    const CellMarks &marks(int index) const { return m_selection.marks(index); }
+    CellMarks marks(int index) const { return m_selection.marks(index); }
     /// Replaces the marks of cell index except its tick (use setTicked) and repaints it.
     void setMarks(int index, const CellMarks &marks);
     /// Runs change on the page's marks and ticks (a feature's own rule for several cells at once,
@@ -115,7 +115,10 @@ private:
     /// The name box's background (white while it has the focus).
     void setNameBoxColour(const QColor &colour);
     void layoutCanvas();
+    /// The marks a freshly built cell starts with.
+    CellMarks builtMarks(int index) const;
     void cellsInserted(int first, int last);
+    void cellsRearranged(const QList<int> &newIndexOfOld);
     void cellChanged(int index);
     void canvasClicked(PageHit hit);
     void canvasDoubleClicked(PageHit hit);

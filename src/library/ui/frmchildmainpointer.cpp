@@ -40,11 +40,13 @@ void frmChildMain::imX_DblClick(int index)
 
 void frmChildMain::imgCamera_Click(int index)
 {
-    if (!m_selection.isValidIndex(index) || !m_selection.marks(index).imgCameraEnabled) {
+    if (!m_selection.isValidIndex(index)
+        || !std::as_const(m_selection).marks(index).imgCameraEnabled) {
         return;
     }
-    const QString path =
-        m_selection.marks(index).isPasted() ? QString() : m_model->cell(index).path();
+    const QString path = std::as_const(m_selection).marks(index).isPasted()
+        ? QString()
+        : m_model->cell(index).path();
     const AlbumPageHooks &hooks = albumPageHooks(m_program);
     if (hooks.showPhotoInformation) {
         hooks.showPhotoInformation(index, *this, path);
@@ -95,7 +97,7 @@ void frmChildMain::canvasRightReleased(PageHit hit, const QPoint &globalPos)
 void frmChildMain::canvasHovered(PageHit hit)
 {
     const bool redBand = hit.part == PagePart::chkSelected && m_selection.isValidIndex(hit.index)
-        && m_selection.marks(hit.index).hasRedBand();
+        && std::as_const(m_selection).marks(hit.index).hasRedBand();
     const QString text = AlbumPageText::hover(hit.part, redBand);
     if (!text.isEmpty()) {
         showMessage(text);

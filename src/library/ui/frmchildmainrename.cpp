@@ -17,7 +17,7 @@ void frmChildMain::lblName_Click(int index)
         return;
     }
     m_editingCell = index;
-    m_txtName->setText(m_selection.marks(index).txtName);
+    m_txtName->setText(std::as_const(m_selection).marks(index).txtName);
     setNameBoxColour(cellColour());
     m_txtName->setGeometry(m_canvas->partRect(index, PagePart::lblName));
     m_txtName->show();

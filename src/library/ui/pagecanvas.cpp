@@ -225,9 +225,9 @@ void PageCanvas::paintEvent(QPaintEvent *event)
 
 void PageCanvas::paintCell(QPainter &p, int index) const
 {
-    const PageCell &cell = m_model.cell(index);
-    static const CellMarks kUnmarked;
-    const CellMarks &marks = m_selection.isValidIndex(index) ? m_selection.marks(index) : kUnmarked;
+    const PageCell cell = m_model.cell(index);
+    const CellMarks marks =
+        m_selection.isValidIndex(index) ? m_selection.marks(index) : CellMarks();
     const QColor normal = cellColour();
     const QColor white(Qt::white);
 

@@ -155,6 +155,7 @@ private Q_SLOTS:
     void openAlbumNotCategorized();
     void openAlbumShowsRecordsThenTheSyncUpdatesCells_data();
     void openAlbumShowsRecordsThenTheSyncUpdatesCells();
+    void ticksAndHighlightFollowTheirPhotosWhenTheSyncAddsAndRemovesCells();
     void openAlbumWithCorruptCatalogueShowsFolder();
     void builderProgressDialog();
     void promotionPicturesAreCatalogued();
@@ -752,6 +753,57 @@ void TestFrmChildMain::openAlbumShowsRecordsThenTheSyncUpdatesCells()
         QCOMPARE(page->model().cell(0).dateText, unchangedDate);
     }
     // Every cell shows its picture once in sight.
+    for (int i = 0; i < page->model().count(); ++i) {
+        QTRY_VERIFY(!page->model().cell(i).picture.isNull());
+    }
+}
+
+void TestFrmChildMain::ticksAndHighlightFollowTheirPhotosWhenTheSyncAddsAndRemovesCells()
+{
+    PageFixture f;
+    const QString folder = f.album(u"moving"_s, 5);
+    QVERIFY(
+        ResizeAndWriteImagesToDatabase(libraryContext(f.program), folder, {}, false, false).ok());
+    // p0 leaves and q arrives: every cell left moves up one, q takes the last.
+    QVERIFY(QFile::remove(folder + u"/p0.jpg"_s));
+    QVERIFY(LibraryFixture::photo(folder + u"/q.jpg"_s, QSize(320, 240), {}, 9));
+
+    QPointer<frmChildMain> page = openAlbumPage(f.program, folder);
+    QVERIFY(page);
+    QCOMPARE(page->model().count(), 5);
+    // Ticked and highlighted on the records as they were, before the sync ends.
+    page->setTicked(3, true);
+    page->setTicked(1, true);
+    page->setTicked(0, true);
+    page->imX_Click(4);
+
+    const auto shownNames = [&page] {
+        QStringList shown;
+        for (const PageCell &cell : page->model().cells()) {
+            shown.append(cell.fileName);
+        }
+        return shown;
+    };
+    QTRY_COMPARE(shownNames(),
+                 (QStringList{u"p1.jpg"_s, u"p2.jpg"_s, u"p3.jpg"_s, u"p4.jpg"_s, u"q.jpg"_s}));
+    QStringList ticked;
+    for (int i = 0; i < page->model().count(); ++i) {
+        if (page->marks(i).ticked) {
+            ticked.append(page->model().cell(i).fileName);
+        }
+    }
+    QCOMPARE(ticked, (QStringList{u"p1.jpg"_s, u"p3.jpg"_s}));
+    // In ticking order, under the cells' new numbers; the photo that left is no longer selected.
+    QCOMPARE(f.state->SelectedPhotos.values(),
+             (QStringList{u"2#"_s + folder + u"/p3.jpg"_s, u"0#"_s + folder + u"/p1.jpg"_s}));
+    QCOMPARE(f.state->SelectedPhotos.entries().at(0).key, u"2"_s);
+    QCOMPARE(f.state->HighlightedCell, std::optional<int>(3));
+    QCOMPARE(whiteParts(page->marks(3)), u"F---"_s);
+    QCOMPARE(whiteParts(page->marks(4)), u"----"_s);
+    QCOMPARE(page->marks(4).txtName, u"q.jpg"_s);
+    // Unticking by the new number takes the right entry away.
+    page->setTicked(2, false);
+    QCOMPARE(f.state->SelectedPhotos.values(), QStringList{u"0#"_s + folder + u"/p1.jpg"_s});
     for (int i = 0; i < page->model().count(); ++i) {
         QTRY_VERIFY(!page->model().cell(i).picture.isNull());
     }
