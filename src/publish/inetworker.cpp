@@ -67,6 +67,7 @@ bool connectionLost(CURLcode code)
     case CURLE_OPERATION_TIMEDOUT:
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
@@ -78,6 +79,13 @@ bool connectionLost(CURLcode code)
     default:
         return false;
     }
+}
+
+/// The connection broke off under a transfer (the server hung up, the network went).
+bool brokenOff(CURLcode code)
+{
+    return code == CURLE_PARTIAL_FILE || code == CURLE_GOT_NOTHING || code == CURLE_SEND_ERROR
+        || code == CURLE_RECV_ERROR;
 }
 
 } // namespace
@@ -268,6 +276,10 @@ void InetWorker::fail(quint64 generation, CURLcode code)
         info = QStringLiteral("The server offers no encryption, and this site requires an "
                               "encrypted session");
         server = long(code);
+    } else if (m_moving && brokenOff(code)) {
+        // The library's words for it ("response reading failed") tell the user nothing.
+        info = QStringLiteral("The server closed the connection before the whole file was moved");
+        server = long(code);
     } else if (server >= 400 && !m_replyLines.isEmpty()) {
         info = m_replyLines.last().mid(4);
     } else {
@@ -319,6 +331,7 @@ void InetWorker::execute(quint64 generation, const InetOperation &op)
 
     Outcome outcome;
     QFile file;
+    m_moving = op.kind == Kind::Get || op.kind == Kind::Put;
     struct curl_slist *pwdAfter = nullptr;
     struct curl_slist *renameAfter = nullptr;
     // An upload that failed under its own name: removed when the connection still stands.

@@ -177,6 +177,8 @@ private:
     QElapsedTimer m_commandClock;
     /// The running command was stopped at its overall limit.
     bool m_overLimit = false;
+    /// The running command moves a file (GET or PUT).
+    bool m_moving = false;
     /// The running command's listing passed kListingCap.
     bool m_listingTooLarge = false;
     char m_error[CURL_ERROR_SIZE] = {};

@@ -519,6 +519,44 @@ private Q_SLOTS:
             site.home.logText().contains("Error occurred in FrmFTP_cmdSend_Click : Error No. 58"));
     }
 
+    void serverHangingUpMidTransferIsReported_data()
+    {
+        QTest::addColumn<bool>("upload");
+        QTest::newRow("download") << false;
+        QTest::newRow("upload") << true;
+    }
+    void serverHangingUpMidTransferIsReported()
+    {
+        QFETCH(bool, upload);
+        FtpServer::Options options;
+        options.hangUpAfterBytes = 300000;
+        options.throttleBytesPerSecond = 4 * 1024 * 1024;
+        Site site(options);
+        QVERIFY2(site.start(), qPrintable(site.server->error()));
+        writeBytes(site.root + u"/big.jpg"_s, content(11, 2 * 1024 * 1024));
+        auto opened = site.openSession();
+        FtpSession &session = *opened;
+        const QString local = site.home.makeFolder(u"local"_s);
+        if (upload) {
+            QVERIFY(QFile::remove(site.root + u"/big.jpg"_s));
+            writeBytes(local + u"/big.jpg"_s, content(12, 2 * 1024 * 1024));
+            site.run(cmdSend(session, {u"big.jpg"_s}, local, {}));
+            // Never half a file under the real name on the server.
+            QVERIFY(!QFileInfo::exists(site.root + u"/big.jpg"_s));
+            QCOMPARE(readBytes(local + u"/big.jpg"_s), content(12, 2 * 1024 * 1024));
+        } else {
+            site.run(cmdGet(session, {rowOf(session, u"big.jpg"_s)}, local, {}));
+            QVERIFY(!QFileInfo::exists(local + u"/big.jpg"_s));
+            QVERIFY(QDir(site.home.values().TempFolderPath).isEmpty());
+        }
+        const QString line = session.logLines.first();
+        QVERIFY2(line.startsWith(u"Transfer Failed --> big.jpg : The server closed the connection "
+                                 "before the whole file was moved"_s),
+                 qPrintable(line));
+        QVERIFY(site.home.logText().contains("FrmFTP_cmd"));
+        QVERIFY(!session.transfer().StillExecuting());
+    }
+
     void hostileNamesAreListedNotDownloaded()
     {
         FtpServer::Options options;

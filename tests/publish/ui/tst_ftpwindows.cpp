@@ -684,6 +684,77 @@ private Q_SLOTS:
         QTRY_VERIFY(guard.isNull());
     }
 
+    void closingTheWindowStopsItsTransfer_data()
+    {
+        QTest::addColumn<bool>("upload");
+        QTest::newRow("download") << false;
+        QTest::newRow("upload") << true;
+    }
+    void closingTheWindowStopsItsTransfer()
+    {
+        QFETCH(bool, upload);
+        FtpServer::Options options;
+        options.throttleBytesPerSecond = 256 * 1024; // a 4 MiB file takes 16 seconds
+        Flow flow(options);
+        const QByteArray big = content(6, 4 * 1024 * 1024);
+        writeBytes(flow.site.root + u"/big.jpg"_s, big);
+        QVERIFY(flow.open());
+        AppFixture &f = flow.f;
+        frmFTP *w = flow.w;
+        const QPointer<frmFTP> guard(w);
+        flow.connect(flow.profile());
+        QVERIFY(w->session().FtpConnected);
+        const QString local = f.home.makeFolder(u"Album"_s);
+        const QString temp = f.state().startup.TempFolderPath;
+        // The file part way through: on the server under its own name, or in the temporary
+        // folder.
+        QString partial;
+        if (upload) {
+            QVERIFY(QFile::remove(flow.site.root + u"/big.jpg"_s));
+            writeBytes(local + u"/big.jpg"_s, big);
+            w->setDir1Path(local);
+            selectOnly(w->lvLocal(), u"big.jpg"_s);
+            w->cmdSend()->click();
+            partial = flow.site.root + u"/big.jpg.gbpart"_s;
+        } else {
+            w->setDir1Path(local);
+            selectOnly(w->lvRemote(), u"big.jpg"_s);
+            w->cmdGet()->click();
+            partial = temp + u"/Gb44_big.jpg"_s;
+        }
+        QVERIFY(w->isWorking());
+        QTRY_VERIFY(QFileInfo(partial).size() > 0);
+        QTRY_VERIFY(f.program().part<FtpWindows>().animation.isLoaded());
+
+        w->close(); // the window goes at once; its transfer stops
+        QTRY_VERIFY(guard.isNull());
+        QVERIFY(!f.program().part<FtpWindows>().animation.isLoaded());
+        QVERIFY(f.waitForJobs(10000));
+        if (upload) {
+            // Never half a file under the real name on the server; the local file as it was.
+            QVERIFY(!QFileInfo::exists(flow.site.root + u"/big.jpg"_s));
+            QCOMPARE(readBytes(local + u"/big.jpg"_s), big);
+        } else {
+            QVERIFY(!QFileInfo::exists(local + u"/big.jpg"_s));
+            QVERIFY(QDir(temp).isEmpty());
+        }
+        QCOMPARE(f.home.logText(), QByteArray());
+
+        // The program takes new work, and a new window connects again.
+        QVERIFY(!f.program().isBusy());
+        QVERIFY(f.run(MainCommand::Ftp));
+        flow.w = ftpWindow(f);
+        QVERIFY(flow.w);
+        scriptEditor(f, [](frmFTPProperties &e) {
+            e.cboProfileName()->setCurrentIndex(0);
+            Q_EMIT e.cboProfileName()->activated(0);
+            e.findChild<QPushButton *>(u"cmdOK"_s)->click();
+        });
+        flow.w->cmdConnect()->click();
+        QVERIFY(f.waitForJobs());
+        QVERIFY(flow.w->session().FtpConnected);
+    }
+
     void busyWindowMovesThePaper()
     {
         frmFTPAnimation busy;
