@@ -420,6 +420,15 @@ std::optional<Job> FtpSession::openRemoteRow(int index)
                     {}};
         }
     } else if (row.key.contains(QLatin1String("Folder"))) {
+        if (!isSafeRemoteName(row.text)) {
+            // A name a server listed is not trusted to go into a command ("..", control
+            // characters).
+            m_errors.error(u"FrmFTP_lvRemote_DblClick",
+                           Failure{FailureNumber::PathFileAccessError,
+                                   QStringLiteral("Unsafe remote folder name refused: ")
+                                       + QString(row.text).replace(QChar(0), QLatin1Char('?'))});
+            return std::nullopt;
+        }
         move = {InetOperation::Kind::Cd, row.text, {}};
     } else {
         return std::nullopt;

@@ -121,8 +121,8 @@ public:
                        quint16 port = 21);
     /// Disconnect: says goodbye when connected, cancels what is pending, empties the remote side.
     Job disconnectSession();
-    /// Double-click on remote row index: ".." goes up, a folder row goes in; a file or a row
-    /// out of range starts nothing.
+    /// Double-click on remote row index: ".." goes up, a folder row goes in; a file, a row out
+    /// of range or a folder whose name is not a plain name (logged) starts nothing.
     std::optional<Job> openRemoteRow(int index);
     /// Refills localRows from folder; a failure is logged and the rows stay as they were.
     void PopulateLocalList(const QString &folder);

@@ -583,6 +583,38 @@ private Q_SLOTS:
             QDir(site.home.root() + u"/deep"_s).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
             QStringList{u"local"_s});
         QVERIFY(site.home.logText().contains("Not a file name that can be downloaded"));
+
+        // Local names that would not reach the server as the name of one file are not sent.
+        writeBytes(local + u"/tab\tname.jpg"_s, "x");
+        writeBytes(local + u"/back\\slash.jpg"_s, "x");
+        site.run(cmdSend(session, {u"tab\tname.jpg"_s, u"back\\slash.jpg"_s}, local, {}));
+        for (const QString &name : {u"tab\tname.jpg"_s, u"back\\slash.jpg"_s}) {
+            QVERIFY2(session.logLines.contains(u"Transfer Refused --> "_s + name
+                                               + u" : a server cannot take this name as the "
+                                                 "name of one file"_s),
+                     qPrintable(name));
+        }
+        QVERIFY(!QFileInfo::exists(site.root + u"/tab\tname.jpg"_s));
+        QVERIFY(!QFileInfo::exists(site.root + u"/back\\slash.jpg"_s));
+    }
+
+    void hostileFolderNamesAreNotEntered()
+    {
+        TestHome home;
+        const auto held =
+            std::make_shared<FtpSession>(home.values(), ErrorLog(home.values().ErrorLogPath));
+        FtpSession &session = *held;
+        session.RemoteCurrentFolder = u"/"_s;
+        session.RemoteListing = u"../\r\nok/\r\ntab\tdir/\r\nback\\slash/\r\n"_s;
+        session.PopulateRemoteList();
+        QCOMPARE(rowTexts(session.remoteRows),
+                 (QStringList{u".."_s, u".."_s, u"ok"_s, u"tab\tdir"_s, u"back\\slash"_s}));
+        QVERIFY(session.openRemoteRow(0).has_value()); // the parent entry
+        QVERIFY(session.openRemoteRow(rowOf(session, u"ok"_s)).has_value());
+        for (const int row : {1, 3, 4}) {
+            QVERIFY2(!session.openRemoteRow(row).has_value(), qPrintable(QString::number(row)));
+        }
+        QVERIFY(home.logText().contains("Unsafe remote folder name refused: tab\tdir"));
     }
 
     void encryptionWhenOffered()
