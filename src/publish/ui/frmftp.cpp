@@ -160,21 +160,17 @@ bool frmFTP::startCommand()
     return !m_program.refuseWhenBusy();
 }
 
-bool frmFTP::runCommand(Job job, std::function<void(frmFTP &)> after)
+bool frmFTP::runCommand(Job job)
 {
     const QPointer<frmFTP> self(this);
-    job.finished =
-        [self, finished = std::move(job.finished), after = std::move(after)](JobEnd end) {
-            if (finished) {
-                finished(end);
-            }
-            if (self) {
-                self->m_running = false;
-                if (after) {
-                    after(*self);
-                }
-            }
-        };
+    job.finished = [self, finished = std::move(job.finished)](JobEnd end) {
+        if (finished) {
+            finished(end);
+        }
+        if (self) {
+            self->m_running = false;
+        }
+    };
     if (!m_program.startJob(std::move(job))) {
         return false;
     }

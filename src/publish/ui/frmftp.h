@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 
 #include <QHash>
@@ -110,9 +109,8 @@ private:
     /// False when a command cannot start now: another one of the window runs (a log line) or
     /// other work does (the busy notice).
     bool startCommand();
-    /// Starts job as the window's command; after runs on the window when it has ended, if the
-    /// window is still there. False when the program refused it (busy).
-    bool runCommand(Job job, std::function<void(frmFTP &)> after = {});
+    /// Starts job as the window's command. False when the program refused it (busy).
+    bool runCommand(Job job);
     void unloadMe();
 
     Program &m_program;
