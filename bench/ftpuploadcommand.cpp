@@ -2,7 +2,9 @@
 // Uploading a batch of photos through the FTP session, against curl uploading the same files in
 // one connection, both to a local test server on 127.0.0.1 that stops by itself.
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -13,6 +15,7 @@
 #include "ftpserver.h"
 #include "ftpsession.h"
 #include "ftptransfer.h"
+#include "jobrunner.h"
 #include "startupvalues.h"
 
 namespace {
@@ -83,17 +86,26 @@ int runFtpUpload(const QStringList &args)
     // Ours: connect, send the batch (which lists the folder again at its end), disconnect.
     const StartupValues values = StartupValues::forFolder(dir + QStringLiteral("/home"));
     (void)values.ensureApplicationFolder();
-    FtpSession session(values, ErrorLog(values.ErrorLogPath));
+    const auto held = std::make_shared<FtpSession>(values, ErrorLog(values.ErrorLogPath));
+    FtpSession &session = *held;
+    // The commands run as the program runs them: jobs, one after the other.
+    JobRunner runner;
+    const auto run = [&runner](Job job) {
+        runner.start(std::move(job));
+        while (runner.isRunning()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+    };
     QElapsedTimer timer;
     timer.start();
-    session.connectSession(user,
-                           password,
-                           QStringLiteral("127.0.0.1"),
-                           QStringLiteral("ours"),
-                           false,
-                           quint16(port.toUInt()));
-    cmdSend(session, names, source, {});
-    session.disconnectSession();
+    run(session.connectSession(user,
+                               password,
+                               QStringLiteral("127.0.0.1"),
+                               QStringLiteral("ours"),
+                               false,
+                               quint16(port.toUInt())));
+    run(cmdSend(session, names, source, {}));
+    run(session.disconnectSession());
     const double ours = timer.nsecsElapsed() / 1e9;
 
     // curl: the same files in one connection.

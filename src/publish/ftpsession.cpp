@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include <QDateTime>
-#include <QEventLoop>
 
 #include "filename.h"
 
@@ -133,13 +132,78 @@ Result<QList<LocalRow>> PopulateLocalRows(const QString &folder)
     return rows;
 }
 
+QString
+certificateQuestion(const QString &host, const QString &fingerprint, const QString &previous)
+{
+    if (!previous.isEmpty()) {
+        return QStringLiteral("\nThe server ") + host
+            + QStringLiteral(" shows another certificate than the one you accepted before "
+                             "(renewed, or someone in between).\nSHA-256 fingerprint accepted "
+                             "before: ")
+            + previous + QStringLiteral("\nSHA-256 fingerprint shown now: ") + fingerprint
+            + QStringLiteral("\nDo you accept the new certificate and connect encrypted?");
+    }
+    return QStringLiteral("\nThe server ") + host
+        + QStringLiteral(" shows a certificate that no known authority vouches for.\n"
+                         "SHA-256 fingerprint: ")
+        + fingerprint + QStringLiteral("\nDo you accept this certificate and connect encrypted?");
+}
+
+namespace {
+
+/// What a notification does to the session's state; the log lines it gives, in order. folder
+/// is set when the current folder was read.
+QStringList applyStep(FtpState &s, const InetStep &step, bool &folder)
+{
+    switch (step.state) {
+    case 1:
+        return {QStringLiteral("Looking up Host IP Address")};
+    case 2:
+        return {QStringLiteral("Found Host IP Address")};
+    case 3:
+        return {QStringLiteral("Connecting to Host Computer")};
+    case 4:
+        s.FtpConnected = true;
+        return {QStringLiteral("Connection Established with Host Computer"),
+                step.encrypted ? QStringLiteral("The session is encrypted (TLS)")
+                               : QStringLiteral("The session is NOT encrypted")};
+    case 9:
+        s.FtpConnected = false;
+        return {QStringLiteral("Disconnecting from Host")};
+    case 10:
+        s.FtpConnected = false;
+        return {QStringLiteral("Successfully disconnected from Host")};
+    case 11:
+        s.ReplyStatus = QString::number(step.code) + QLatin1Char(':') + step.info;
+        return {QStringLiteral("Communication error... ") + s.ReplyStatus};
+    case 12: {
+        QStringList lines{QStringLiteral("Response Completed with Host")};
+        const QString data = FileName::fromBytes(step.data); // names keep their bytes
+        if (s.LastCommand == QLatin1String("DIR")) {
+            s.RemoteListing = data;
+            s.ReplyStatus = QStringLiteral("DIR");
+        } else if (s.LastCommand == QLatin1String("PWD")) {
+            if (s.RemoteHomeFolder.isEmpty()) {
+                s.RemoteHomeFolder = data;
+            }
+            s.RemoteCurrentFolder = data;
+            folder = true;
+            lines.append(QStringLiteral("Current Directory ") + data);
+        }
+        return lines;
+    }
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
 FtpSession::FtpSession(StartupValues values, ErrorLog log, QObject *parent)
     : QObject(parent)
     , m_values(std::move(values))
     , m_errors(std::move(log))
-{
-    connect(&m_inet, &InetTransfer::StateChanged, this, &FtpSession::onStateChanged);
-}
+{}
 
 QString FtpSession::connectCaption() const
 {
@@ -152,122 +216,130 @@ void FtpSession::addLine(const QString &line)
     Q_EMIT lineAdded(line);
 }
 
-void FtpSession::send(const InetOperation &op)
+FtpState FtpSession::state() const
 {
-    m_inet.Execute(op);
+    return {LastCommand,
+            ReplyStatus,
+            RemoteListing,
+            FtpConnected,
+            RemoteHomeFolder,
+            RemoteCurrentFolder};
 }
 
-void FtpSession::waitFor(const std::function<bool()> &done)
+void FtpSession::adopt(const FtpState &state)
 {
-    if (done()) {
+    LastCommand = state.LastCommand;
+    ReplyStatus = state.ReplyStatus;
+    RemoteListing = state.RemoteListing;
+    FtpConnected = state.FtpConnected;
+    RemoteHomeFolder = state.RemoteHomeFolder;
+    RemoteCurrentFolder = state.RemoteCurrentFolder;
+}
+
+void FtpSession::setOpen(bool open)
+{
+    m_open = open;
+    Q_EMIT openChanged(open);
+}
+
+// --- A command on its job's worker -------------------------------------------------------------
+
+FtpCommand::FtpCommand(std::shared_ptr<FtpSession> session, FtpState state, JobContext &work)
+    : m_session(std::move(session))
+    , m_state(std::move(state))
+    , m_work(work)
+    , m_values(m_session->values())
+    , m_errors(m_session->errorLog())
+{}
+
+InetReply FtpCommand::run(const InetOperation &op, const QString &lastCommand)
+{
+    m_state.LastCommand = lastCommand;
+    JobContext &work = m_work;
+    const InetReply reply = m_session->transfer().perform(
+        op,
+        [&work] {
+            return work.isCancelled();
+        },
+        [&work](const QString &host, const QString &fingerprint, const QString &previous) {
+            JobQuestion question;
+            question.mode = QStringLiteral("certificate");
+            question.text = certificateQuestion(host, fingerprint, previous);
+            return work.askAndWait(question).ok;
+        },
+        [this](const InetStep &step) {
+            // Each notification reaches the window as it comes: the log shows the progress.
+            bool folder = false;
+            const QStringList lines = applyStep(m_state, step, folder);
+            toSession([state = m_state, lines, folder](FtpSession &session) {
+                session.adopt(state);
+                for (const QString &line : lines) {
+                    session.addLine(line);
+                }
+                if (folder) {
+                    Q_EMIT session.remoteCurrentChanged(state.RemoteCurrentFolder);
+                }
+            });
+        });
+    return reply;
+}
+
+void FtpCommand::sync()
+{
+    toSession([state = m_state](FtpSession &session) {
+        session.adopt(state);
+    });
+}
+
+void FtpCommand::toSession(std::function<void(FtpSession &)> call)
+{
+    m_work.toWindow([session = m_session, call = std::move(call)] {
+        call(*session);
+    });
+}
+
+void FtpCommand::addLine(const QString &line)
+{
+    toSession([line](FtpSession &session) {
+        session.addLine(line);
+    });
+}
+
+void FtpCommand::readCurrentFolder(bool onlyAfterListing)
+{
+    run({InetOperation::Kind::Pwd, {}, {}}, QStringLiteral("PWD"));
+    if (cancelled()) {
         return;
     }
-    QEventLoop loop;
-    auto check = [&] {
-        if (done()) {
-            loop.quit();
-        }
-    };
-    connect(&m_inet, &InetTransfer::StateChanged, &loop, check);
-    connect(&m_inet, &InetTransfer::idle, &loop, check);
-    loop.exec();
-}
-
-void FtpSession::waitUntilIdle()
-{
-    waitFor([this] {
-        return !m_inet.StillExecuting();
+    // An earlier error (a start folder that could not be entered) must not pass for this
+    // listing's answer.
+    m_state.ReplyStatus.clear();
+    run({InetOperation::Kind::Dir, {}, {}}, QStringLiteral("DIR"));
+    if (onlyAfterListing && m_state.ReplyStatus != QLatin1String("DIR")) {
+        return;
+    }
+    if (cancelled()) {
+        return;
+    }
+    toSession([](FtpSession &session) {
+        session.PopulateRemoteList();
     });
 }
 
-void FtpSession::waitForListing()
-{
-    // Also ends when nothing is running any more, so a cancelled listing cannot hang the window.
-    waitFor([this] {
-        return !ReplyStatus.isEmpty() || !m_inet.StillExecuting();
-    });
-}
+// --- The session's commands --------------------------------------------------------------------
 
-void FtpSession::onStateChanged(int state)
-{
-    switch (state) {
-    case 1:
-        addLine(QStringLiteral("Looking up Host IP Address"));
-        break;
-    case 2:
-        addLine(QStringLiteral("Found Host IP Address"));
-        break;
-    case 3:
-        addLine(QStringLiteral("Connecting to Host Computer"));
-        break;
-    case 4:
-        FtpConnected = true;
-        addLine(QStringLiteral("Connection Established with Host Computer"));
-        addLine(m_inet.encrypted() ? QStringLiteral("The session is encrypted (TLS)")
-                                   : QStringLiteral("The session is NOT encrypted"));
-        break;
-    case 9:
-        FtpConnected = false;
-        addLine(QStringLiteral("Disconnecting from Host"));
-        break;
-    case 10:
-        FtpConnected = false;
-        addLine(QStringLiteral("Successfully disconnected from Host"));
-        break;
-    case 11:
-        ++m_errors11;
-        ReplyStatus =
-            QString::number(m_inet.ResponseCode()) + QLatin1Char(':') + m_inet.ResponseInfo();
-        addLine(QStringLiteral("Communication error... ") + ReplyStatus);
-        break;
-    case 12: {
-        addLine(QStringLiteral("Response Completed with Host"));
-        QString data;
-        for (QString chunk = m_inet.GetChunk(1024); !chunk.isEmpty();
-             chunk = m_inet.GetChunk(1024)) {
-            data += chunk;
-        }
-        if (LastCommand == QLatin1String("DIR")) {
-            RemoteListing = data;
-            ReplyStatus = QStringLiteral("DIR");
-        } else if (LastCommand == QLatin1String("PWD")) {
-            if (RemoteHomeFolder.isEmpty()) {
-                RemoteHomeFolder = data;
-            }
-            RemoteCurrentFolder = data;
-            Q_EMIT remoteCurrentChanged(data);
-            addLine(QStringLiteral("Current Directory ") + data);
-        }
-        break;
-    }
-    default:
-        break;
-    }
-}
-
-void FtpSession::connectSession(const QString &user,
-                                const QString &password,
-                                const QString &host,
-                                const QString &initialFolder,
-                                bool requireEncryption,
-                                quint16 port)
+Job FtpSession::connectSession(const QString &user,
+                               const QString &password,
+                               const QString &host,
+                               const QString &initialFolder,
+                               bool requireEncryption,
+                               quint16 port)
 {
     ReplyStatus.clear();
     logLines.clear();
     Q_EMIT logReplaced(QStringLiteral("New Connection ......\r\n"));
     logLines.append(QStringLiteral("New Connection ......"));
-    ConnectToHostComputer(user, password, host, port, initialFolder, requireEncryption);
-    m_open = true;
-    Q_EMIT openChanged(true);
-}
 
-void FtpSession::ConnectToHostComputer(const QString &user,
-                                       const QString &password,
-                                       const QString &host,
-                                       quint16 port,
-                                       const QString &initialFolder,
-                                       bool requireEncryption)
-{
     InetSettings settings;
     settings.host = host;
     settings.port = port;
@@ -279,88 +351,102 @@ void FtpSession::ConnectToHostComputer(const QString &user,
         settings.timeoutSeconds = seconds;
     }
     settings.commandLimitSeconds = 3 * settings.timeoutSeconds;
-    m_inet.setSettings(settings);
-    LastCommand = QStringLiteral("PWD");
     RemoteHomeFolder.clear();
-    send({InetOperation::Kind::Pwd, {}, {}});
-    waitUntilIdle();
-    if (!FtpConnected) {
-        // The login failed (refused, no answer, certificate declined): trying the remaining
-        // commands would only log in again with the same values.
-        return;
-    }
-    if (!initialFolder.trimmed().isEmpty() && RemoteHomeFolder == QLatin1String("/")) {
-        send({InetOperation::Kind::Cd, initialFolder, {}});
-        waitUntilIdle();
-    }
-    readCurrentFolder(true);
-}
+    m_inet.setSettings(settings);
 
-void FtpSession::readCurrentFolder(bool onlyAfterListing)
-{
-    LastCommand = QStringLiteral("PWD");
-    send({InetOperation::Kind::Pwd, {}, {}});
-    waitUntilIdle();
-    LastCommand = QStringLiteral("DIR");
-    // An earlier error (a start folder that could not be entered) must not pass for this
-    // listing's answer.
-    ReplyStatus.clear();
-    send({InetOperation::Kind::Dir, {}, {}});
-    if (onlyAfterListing) {
-        waitForListing();
-        if (ReplyStatus != QLatin1String("DIR")) {
+    Job job;
+    job.name = QStringLiteral("FTP Connect");
+    job.body = [session = shared_from_this(), state = state(), initialFolder](JobContext &work) {
+        FtpCommand command(session, state, work);
+        command.run({InetOperation::Kind::Pwd, {}, {}}, QStringLiteral("PWD"));
+        if (!command.state().FtpConnected || command.cancelled()) {
+            // The login failed (refused, no answer, certificate declined): trying the
+            // remaining commands would only log in again with the same values.
             return;
         }
-    } else {
-        waitUntilIdle();
-    }
-    PopulateRemoteList();
+        if (!initialFolder.trimmed().isEmpty()
+            && command.state().RemoteHomeFolder == QLatin1String("/")) {
+            command.run({InetOperation::Kind::Cd, initialFolder, {}}, QStringLiteral("PWD"));
+        }
+        if (!command.cancelled()) {
+            command.readCurrentFolder(true);
+        }
+    };
+    job.finished = [session = shared_from_this()](JobEnd) {
+        session->setOpen(true);
+    };
+    return job;
 }
 
-void FtpSession::disconnectSession()
+Job FtpSession::disconnectSession()
 {
     ReplyStatus.clear();
-    if (FtpConnected) {
-        send({InetOperation::Kind::Close, {}, {}});
-        send({InetOperation::Kind::Quit, {}, {}});
-        FtpConnected = false;
-    }
-    waitUntilIdle();
-    m_inet.Cancel();
-    remoteRows.clear();
-    Q_EMIT remoteRowsChanged();
-    RemoteCurrentFolder.clear();
-    Q_EMIT remoteCurrentChanged(QString());
-    m_open = false;
-    Q_EMIT openChanged(false);
+    Job job;
+    job.name = QStringLiteral("FTP Disconnect");
+    job.body = [session = shared_from_this(), state = state()](JobContext &work) {
+        FtpCommand command(session, state, work);
+        if (command.state().FtpConnected) {
+            command.run({InetOperation::Kind::Close, {}, {}}, command.state().LastCommand);
+            command.run({InetOperation::Kind::Quit, {}, {}}, command.state().LastCommand);
+            command.state().FtpConnected = false;
+            command.sync();
+        }
+    };
+    job.finished = [session = shared_from_this()](JobEnd) {
+        session->m_inet.Cancel();
+        session->FtpConnected = false;
+        session->remoteRows.clear();
+        Q_EMIT session->remoteRowsChanged();
+        session->RemoteCurrentFolder.clear();
+        Q_EMIT session->remoteCurrentChanged(QString());
+        session->setOpen(false);
+    };
+    return job;
 }
 
-void FtpSession::openRemoteRow(int index)
+std::optional<Job> FtpSession::openRemoteRow(int index)
 {
     if (index < 0 || index >= remoteRows.size()) {
-        return;
-    }
-    if (m_inet.StillExecuting()) {
-        // A double-click while the server is still busy is not queued behind it.
-        addLine(busyLine());
-        return;
+        return std::nullopt;
     }
     const RemoteRow row = remoteRows[index];
+    InetOperation move;
     if (index == 0) {
         if (RemoteCurrentFolder != QLatin1String("/")) {
-            send({InetOperation::Kind::CdUp, {}, {}});
-            RemoteCurrentFolder.clear();
+            move = {InetOperation::Kind::CdUp, {}, {}};
         } else {
-            send({InetOperation::Kind::Cd, QString(RemoteHomeFolder).remove(QLatin1Char('/')), {}});
+            move = {InetOperation::Kind::Cd,
+                    QString(RemoteHomeFolder).remove(QLatin1Char('/')),
+                    {}};
         }
     } else if (row.key.contains(QLatin1String("Folder"))) {
-        send({InetOperation::Kind::Cd, row.text, {}});
+        if (!isSafeRemoteName(row.text)) {
+            // A name a server listed is not trusted to go into a command ("..", control
+            // characters).
+            m_errors.error(u"FrmFTP_lvRemote_DblClick",
+                           Failure{FailureNumber::PathFileAccessError,
+                                   QStringLiteral("Unsafe remote folder name refused: ")
+                                       + QString(row.text).replace(QChar(0), QLatin1Char('?'))});
+            return std::nullopt;
+        }
+        move = {InetOperation::Kind::Cd, row.text, {}};
     } else {
-        return;
+        return std::nullopt;
     }
-    waitUntilIdle();
-    // Browsing fills the list from whatever the last listing was, even after an error.
-    readCurrentFolder(false);
+    Job job;
+    job.name = QStringLiteral("FTP Folder");
+    job.body = [session = shared_from_this(), state = state(), move](JobContext &work) {
+        FtpCommand command(session, state, work);
+        if (move.kind == InetOperation::Kind::CdUp) {
+            command.state().RemoteCurrentFolder.clear();
+        }
+        command.run(move, command.state().LastCommand);
+        if (!command.cancelled()) {
+            // Browsing fills the list from whatever the last listing was, even after an error.
+            command.readCurrentFolder(false);
+        }
+    };
+    return job;
 }
 
 void FtpSession::PopulateRemoteList()

@@ -1,5 +1,9 @@
 #include "inettransfer.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 #include <QMetaObject>
 
 #include "filename.h"
@@ -28,14 +32,22 @@ QString InetOperation::text() const
     return {};
 }
 
+const InetStep *InetReply::error() const
+{
+    for (const InetStep &step : steps) {
+        if (step.state == 11) {
+            return &step;
+        }
+    }
+    return nullptr;
+}
+
 InetTransfer::InetTransfer(QObject *parent)
     : QObject(parent)
     , m_generation(std::make_shared<std::atomic<quint64>>(1))
 {
-    m_worker = new InetWorker(this, m_generation);
+    m_worker = new InetWorker(m_generation);
     m_worker->moveToThread(&m_thread);
-    connect(m_worker, &InetWorker::report, this, &InetTransfer::onReport, Qt::QueuedConnection);
-
     m_thread.start();
 }
 
@@ -57,78 +69,57 @@ void InetTransfer::setSettings(const InetSettings &settings)
         Qt::QueuedConnection);
 }
 
-void InetTransfer::setCertificateQuestion(CertificateQuestion question)
-{
-    m_question = std::move(question);
-}
+namespace {
 
-void InetTransfer::Execute(const InetOperation &op)
+/// A command handed to the transfer's thread and its end, as the waiting thread sees it.
+struct Handover
 {
-    ++m_pending;
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    InetReply reply;
+};
+
+} // namespace
+
+InetReply InetTransfer::perform(const InetOperation &op,
+                                const std::function<bool()> &stop,
+                                const CertificateQuestion &question,
+                                const StepHeard &step)
+{
+    Q_ASSERT(QThread::currentThread() != &m_thread);
+    ++m_running;
     const quint64 generation = *m_generation;
+    const auto handover = std::make_shared<Handover>();
     QMetaObject::invokeMethod(
         m_worker,
-        [w = m_worker, generation, op] {
-            w->run(generation, op);
+        [w = m_worker, generation, op, question, step, handover] {
+            InetReply reply = w->run(generation, op, question, step);
+            {
+                const std::lock_guard lock(handover->mutex);
+                handover->reply = std::move(reply);
+                handover->done = true;
+            }
+            handover->ended.notify_all();
         },
         Qt::QueuedConnection);
+    bool stopped = false;
+    std::unique_lock lock(handover->mutex);
+    while (!handover->done) {
+        handover->ended.wait_for(lock, std::chrono::milliseconds(20));
+        if (!handover->done && !stopped && stop && stop()) {
+            stopped = true;
+            Cancel();
+        }
+    }
+    InetReply reply = std::move(handover->reply);
+    lock.unlock();
+    m_utf8Names = reply.utf8Names;
+    --m_running;
+    return reply;
 }
 
 void InetTransfer::Cancel()
 {
     ++*m_generation;
-}
-
-QString InetTransfer::GetChunk(int size)
-{
-    const QString chunk = m_reply.mid(m_replyRead, size);
-    m_replyRead += chunk.size();
-    return chunk;
-}
-
-void InetTransfer::onReport(quint64 generation,
-                            int state,
-                            long code,
-                            const QString &info,
-                            const QByteArray &data,
-                            bool encrypted,
-                            bool utf8Names,
-                            bool final)
-{
-    if (final && m_pending > 0) {
-        --m_pending;
-    }
-    if (generation == *m_generation) {
-        m_utf8Names = utf8Names;
-    }
-    if (generation == *m_generation && state != 0) {
-        deliver(state, code, info, data, encrypted);
-    }
-    if (final && m_pending == 0) {
-        Q_EMIT idle();
-    }
-}
-
-void InetTransfer::deliver(int state,
-                           long code,
-                           const QString &info,
-                           const QByteArray &data,
-                           bool encrypted)
-{
-    m_encrypted = encrypted;
-    if (state == 11) {
-        m_responseCode = code;
-        m_responseInfo = info;
-    } else if (state == 12) {
-        m_reply = FileName::fromBytes(data); // names that are not UTF-8 keep their bytes
-        m_replyRead = 0;
-    }
-    Q_EMIT StateChanged(state);
-}
-
-bool InetTransfer::askCertificate(const QString &host,
-                                  const QString &fingerprint,
-                                  const QString &previous)
-{
-    return m_question ? m_question(host, fingerprint, previous) : false;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QThread>
@@ -44,75 +45,77 @@ struct InetOperation
 
 class InetWorker;
 
-/// The FTP transfer component: one logged-in control connection (kept alive between commands)
-/// served by a worker thread. Commands run in the order they were started; their progress
-/// arrives as StateChanged notifications through the caller's event loop:
+/// One notification of a command, as the session's texts know them:
 /// 1 looking up, 2 found, 3 connecting, 4 connected, 9 disconnecting, 10 disconnected,
-/// 11 error (ResponseCode/ResponseInfo tell which), 12 reply complete (GetChunk reads its data).
-/// idle() follows whenever the last started command has been reported.
+/// 11 error (code and info tell which), 12 reply complete (data holds the reply's data).
+struct InetStep
+{
+    int state = 0;
+    long code = 0;
+    QString info;
+    QByteArray data;
+    /// Whether the control connection was encrypted at this step.
+    bool encrypted = false;
+};
+
+/// What one command reported, in order.
+struct InetReply
+{
+    QList<InetStep> steps;
+    /// Whether the server takes path names as UTF-8 only (see InetTransfer::namesAreUtf8).
+    bool utf8Names = true;
+
+    /// The command's error step, or nullptr when it ended without one.
+    const InetStep *error() const;
+};
+
+/// The FTP transfer component: one logged-in control connection (kept alive between commands)
+/// served by a worker thread of its own, which keeps the connection and its encryption on one
+/// thread from command to command. A command is handed to that thread and waited for by the
+/// thread that asked (a job's worker, never the window thread), which may stop it meanwhile.
 class InetTransfer : public QObject
 {
     Q_OBJECT
 public:
-    /// Asked once for a certificate no authority vouches for, on the caller's thread: true
-    /// accepts the fingerprint (SHA-256 of the certificate) and remembers it for the host.
-    /// previous is the fingerprint accepted for the host before when the server now shows
-    /// another certificate (a renewed one), else "".
+    /// Asked once for a certificate no authority vouches for, on the transfer's thread while
+    /// the caller waits: true accepts the fingerprint (SHA-256 of the certificate) and
+    /// remembers it for the host. previous is the fingerprint accepted for the host before when
+    /// the server now shows another certificate (a renewed one), else "".
     using CertificateQuestion = std::function<
         bool(const QString &host, const QString &fingerprint, const QString &previous)>;
+
+    /// Hears of a command's notification as it comes, on the transfer's thread while the caller
+    /// waits.
+    using StepHeard = std::function<void(const InetStep &step)>;
 
     explicit InetTransfer(QObject *parent = nullptr);
     ~InetTransfer() override;
 
-    /// Settings for the next connection; takes effect at the next login.
+    /// Settings for the next connection; takes effect at the next login. Any thread.
     void setSettings(const InetSettings &settings);
-    void setCertificateQuestion(CertificateQuestion question);
 
-    /// Starts op after the commands already started; returns at once.
-    void Execute(const InetOperation &op);
-    /// True from Execute until the last started command has been reported.
-    bool StillExecuting() const { return m_pending > 0; }
-    /// Abandons the commands not yet run and stops the running one.
+    /// Runs op after the commands already handed over and waits for its end. stop is read
+    /// every few milliseconds meanwhile: once it says true the command is stopped at its next
+    /// step, and its steps from then on are not reported. question answers a certificate that
+    /// needs the user (none refuses it); step hears of each notification as it comes. Never
+    /// called on the transfer's own thread.
+    InetReply perform(const InetOperation &op,
+                      const std::function<bool()> &stop = {},
+                      const CertificateQuestion &question = {},
+                      const StepHeard &step = {});
+    /// True while a command runs.
+    bool StillExecuting() const { return m_running.load() > 0; }
+    /// Stops the running command and abandons those not yet run. Any thread.
     void Cancel();
 
-    /// The next part of the last reply's data, at most size characters; "" when no more.
-    QString GetChunk(int size);
-    /// The server's reply code (or the transfer library's code) of the last error.
-    long ResponseCode() const { return m_responseCode; }
-    /// The text of the last error.
-    QString ResponseInfo() const { return m_responseInfo; }
-    /// Whether the control connection of the last command was encrypted.
-    bool encrypted() const { return m_encrypted; }
     /// Whether the server takes path names as UTF-8 only (its FEAT reply names UTF8, or no login
     /// told otherwise yet): a name whose bytes are not UTF-8 cannot be given to it unchanged.
-    bool namesAreUtf8() const { return m_utf8Names; }
-
-Q_SIGNALS:
-    void StateChanged(int state);
-    void idle();
+    bool namesAreUtf8() const { return m_utf8Names.load(); }
 
 private:
-    friend class InetWorker;
-    void onReport(quint64 generation,
-                  int state,
-                  long code,
-                  const QString &info,
-                  const QByteArray &data,
-                  bool encrypted,
-                  bool utf8Names,
-                  bool final);
-    void deliver(int state, long code, const QString &info, const QByteArray &data, bool encrypted);
-    bool askCertificate(const QString &host, const QString &fingerprint, const QString &previous);
-
     QThread m_thread;
     InetWorker *m_worker = nullptr;
     std::shared_ptr<std::atomic<quint64>> m_generation;
-    CertificateQuestion m_question;
-    int m_pending = 0;
-    long m_responseCode = 0;
-    QString m_responseInfo;
-    QString m_reply;
-    qsizetype m_replyRead = 0;
-    bool m_encrypted = false;
-    bool m_utf8Names = true;
+    std::atomic<int> m_running{0};
+    std::atomic<bool> m_utf8Names{true};
 };

@@ -7,7 +7,6 @@
 #include <openssl/x509.h>
 #include <unistd.h>
 
-#include <QMetaObject>
 #include <QUrl>
 
 #include "filename.h"
@@ -68,6 +67,7 @@ bool connectionLost(CURLcode code)
     case CURLE_OPERATION_TIMEDOUT:
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
@@ -79,6 +79,13 @@ bool connectionLost(CURLcode code)
     default:
         return false;
     }
+}
+
+/// The connection broke off under a transfer (the server hung up, the network went).
+bool brokenOff(CURLcode code)
+{
+    return code == CURLE_PARTIAL_FILE || code == CURLE_GOT_NOTHING || code == CURLE_SEND_ERROR
+        || code == CURLE_RECV_ERROR;
 }
 
 } // namespace
@@ -105,9 +112,8 @@ int InetWorker::onTrace(CURL *, curl_infotype type, char *data, size_t size, voi
     return 0;
 }
 
-InetWorker::InetWorker(InetTransfer *owner, std::shared_ptr<std::atomic<quint64>> generation)
-    : m_owner(owner)
-    , m_generation(std::move(generation))
+InetWorker::InetWorker(std::shared_ptr<std::atomic<quint64>> generation)
+    : m_generation(std::move(generation))
 {
     ensureCurlGlobal();
 }
@@ -270,6 +276,10 @@ void InetWorker::fail(quint64 generation, CURLcode code)
         info = QStringLiteral("The server offers no encryption, and this site requires an "
                               "encrypted session");
         server = long(code);
+    } else if (m_moving && brokenOff(code)) {
+        // The library's words for it ("response reading failed") tell the user nothing.
+        info = QStringLiteral("The server closed the connection before the whole file was moved");
+        server = long(code);
     } else if (server >= 400 && !m_replyLines.isEmpty()) {
         info = m_replyLines.last().mid(4);
     } else {
@@ -321,7 +331,11 @@ void InetWorker::execute(quint64 generation, const InetOperation &op)
 
     Outcome outcome;
     QFile file;
+    m_moving = op.kind == Kind::Get || op.kind == Kind::Put;
     struct curl_slist *pwdAfter = nullptr;
+    struct curl_slist *renameAfter = nullptr;
+    // An upload that failed under its own name: removed when the connection still stands.
+    QByteArray partialName;
     switch (op.kind) {
     case Kind::Pwd:
     case Kind::Cd:
@@ -364,25 +378,52 @@ void InetWorker::execute(quint64 generation, const InetOperation &op)
             (void)FileName::remove(op.second); // a failed download leaves no temporary file
         }
         break;
-    case Kind::Put:
+    case Kind::Put: {
+        // The name goes on the control connection in the rename commands: a plain name only.
+        if (!FileName::isPlainName(op.second)) {
+            if (current(generation)) {
+                post(generation,
+                     11,
+                     long(CURLE_URL_MALFORMAT),
+                     QStringLiteral("Not a plain file name"),
+                     {},
+                     m_encrypted);
+            }
+            return;
+        }
         if (const Result<void> opened = FileName::open(file, op.first); !opened.ok()) {
             if (current(generation)) {
                 post(generation, 11, 53, opened.failure().description, {}, m_encrypted);
             }
             return;
         }
-        outcome = perform(generation, url(target, op.second), [&file](CURL *h) {
-            curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
-            curl_easy_setopt(h, CURLOPT_READFUNCTION, &InetWorker::onFileRead);
-            curl_easy_setopt(h, CURLOPT_READDATA, &file);
-            curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
-        });
+        // Sent under a name of its own and renamed once the server has all of it: a transfer
+        // that breaks off never leaves half a file under the real name.
+        const QByteArray remote = FileName::toBytes(op.second);
+        const QByteArray partial = remote + kPartialSuffix;
+        renameAfter = curl_slist_append(renameAfter, ("RNFR " + partial).constData());
+        renameAfter = curl_slist_append(renameAfter, ("RNTO " + remote).constData());
+        outcome =
+            perform(generation,
+                    url(target, FileName::fromBytes(partial)),
+                    [&file, renameAfter](CURL *h) {
+                        curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+                        curl_easy_setopt(h, CURLOPT_READFUNCTION, &InetWorker::onFileRead);
+                        curl_easy_setopt(h, CURLOPT_READDATA, &file);
+                        curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
+                        curl_easy_setopt(h, CURLOPT_POSTQUOTE, renameAfter);
+                    });
+        if (outcome.code != CURLE_OK) {
+            partialName = partial;
+        }
         break;
+    }
     case Kind::Close:
     case Kind::Quit:
         break;
     }
     curl_slist_free_all(pwdAfter);
+    curl_slist_free_all(renameAfter);
 
     const bool unknown = outcome.code == CURLE_PEER_FAILED_VERIFICATION;
     const bool renewed = outcome.code == CURLE_SSL_PINNEDPUBKEYNOTMATCH;
@@ -397,14 +438,7 @@ void InetWorker::execute(quint64 generation, const InetOperation &op)
         const QString previous = renewed
             ? KnownCertificates::rememberedFingerprint(m_settings.knownCertificatesPath, m_hostPort)
             : QString();
-        bool accepted = false;
-        QMetaObject::invokeMethod(
-            m_owner,
-            [this, hostPort = m_hostPort, fingerprint, previous] {
-                return m_owner->askCertificate(hostPort, fingerprint, previous);
-            },
-            Qt::BlockingQueuedConnection,
-            &accepted);
+        const bool accepted = m_question && m_question(m_hostPort, fingerprint, previous);
         if (accepted) {
             (void)KnownCertificates::remember(m_settings.knownCertificatesPath,
                                               m_hostPort,
@@ -421,6 +455,15 @@ void InetWorker::execute(quint64 generation, const InetOperation &op)
 
     if (outcome.code != CURLE_OK) {
         fail(generation, outcome.code);
+        if (!partialName.isEmpty() && m_curl && current(generation)) {
+            struct curl_slist *remove =
+                curl_slist_append(nullptr, ("*DELE " + partialName).constData());
+            (void)perform(generation, url(target), [remove](CURL *h) {
+                curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+                curl_easy_setopt(h, CURLOPT_QUOTE, remove);
+            });
+            curl_slist_free_all(remove);
+        }
         return;
     }
     m_loggedIn = true;

@@ -27,8 +27,10 @@ public:
     static constexpr qsizetype kListingCap = 16 * 1024 * 1024;
     /// The slowest transfer a command's overall limit allows for, in bytes a second.
     static constexpr qint64 kMinimumRate = 4096;
+    /// An upload goes to its name with this added until the server has all of it.
+    static constexpr char kPartialSuffix[] = ".gbpart";
 
-    InetWorker(InetTransfer *owner, std::shared_ptr<std::atomic<quint64>> generation);
+    explicit InetWorker(std::shared_ptr<std::atomic<quint64>> generation);
     ~InetWorker() override { closeHandle(); }
 
     void setSettings(const InetSettings &s)
@@ -40,29 +42,25 @@ public:
         m_cwd.clear();
     }
 
-    /// Runs op; its last report is marked final, so StillExecuting() is already false when the
-    /// caller handles it.
-    void run(quint64 generation, const InetOperation &op)
+    /// Runs op and returns what it reported; question answers a certificate that needs the
+    /// user, and step hears of each notification as it comes, both on this thread.
+    InetReply run(quint64 generation,
+                  const InetOperation &op,
+                  const InetTransfer::CertificateQuestion &question,
+                  const InetTransfer::StepHeard &step)
     {
-        m_held.reset();
+        m_steps.clear();
+        m_question = question;
+        m_stepHeard = step;
         execute(generation, op);
-        if (m_held) {
-            m_held->final = true;
-            emitHeld();
-        } else {
-            Q_EMIT report(generation, 0, 0, {}, {}, m_encrypted, m_utf8Names, true);
-        }
+        m_question = nullptr;
+        m_stepHeard = nullptr;
+        InetReply reply;
+        reply.steps = std::move(m_steps);
+        reply.utf8Names = m_utf8Names;
+        m_steps.clear();
+        return reply;
     }
-
-Q_SIGNALS:
-    void report(quint64 generation,
-                int state,
-                long code,
-                const QString &info,
-                const QByteArray &data,
-                bool encrypted,
-                bool utf8Names,
-                bool final);
 
 private:
     struct Outcome
@@ -74,44 +72,18 @@ private:
         bool overflowed = false;
     };
 
-    struct Held
-    {
-        quint64 generation;
-        int state;
-        long code;
-        QString info;
-        QByteArray data;
-        bool encrypted;
-        bool utf8Names;
-        bool final = false;
-    };
     void execute(quint64 generation, const InetOperation &op);
-    // Each report waits until the next one is known, so the last one can say it is the last.
-    void post(quint64 generation,
-              int state,
-              long code,
-              const QString &info,
-              const QByteArray &data,
-              bool encrypted)
+    void
+    post(quint64, int state, long code, const QString &info, const QByteArray &data, bool encrypted)
     {
-        if (m_held) {
-            emitHeld();
+        m_steps.append(InetStep{state, code, info, data, encrypted});
+        if (m_stepHeard) {
+            m_stepHeard(m_steps.constLast());
         }
-        m_held = Held{generation, state, code, info, data, encrypted, m_utf8Names};
     }
-    void emitHeld()
-    {
-        Q_EMIT report(m_held->generation,
-                      m_held->state,
-                      m_held->code,
-                      m_held->info,
-                      m_held->data,
-                      m_held->encrypted,
-                      m_held->utf8Names,
-                      m_held->final);
-        m_held.reset();
-    }
-    std::optional<Held> m_held;
+    QList<InetStep> m_steps;
+    InetTransfer::CertificateQuestion m_question;
+    InetTransfer::StepHeard m_stepHeard;
 
     bool current(quint64 generation) const { return *m_generation == generation; }
     /// The key the user accepted for this server earlier, from the accepted-certificates file.
@@ -180,7 +152,6 @@ private:
         return 0;
     }
 
-    InetTransfer *m_owner;
     std::shared_ptr<std::atomic<quint64>> m_generation;
     InetSettings m_settings;
     /// "host:port" of the settings, as the accepted-certificates file names the server.
@@ -206,6 +177,8 @@ private:
     QElapsedTimer m_commandClock;
     /// The running command was stopped at its overall limit.
     bool m_overLimit = false;
+    /// The running command moves a file (GET or PUT).
+    bool m_moving = false;
     /// The running command's listing passed kListingCap.
     bool m_listingTooLarge = false;
     char m_error[CURL_ERROR_SIZE] = {};

@@ -16,6 +16,7 @@
 #include "ftpserver.h"
 #include "ftpsession.h"
 #include "ftptransfer.h"
+#include "jobrunner.h"
 #include "testhome.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -50,6 +51,40 @@ int rowOf(const FtpSession &session, const QString &text)
     return -1;
 }
 
+/// Runs the session's commands as the program does (jobs, one at a time, on a runner of their
+/// own) and answers their questions with answer (none says No).
+struct Jobs : JobQuestions
+{
+    Jobs() { runner.setQuestions(this); }
+    ~Jobs() override { runner.shutDown(); }
+    void show(const JobQuestion &question, std::function<void(const JobAnswer &)> reply) override
+    {
+        JobAnswer given;
+        given.ok = answer && answer(question);
+        reply(given);
+    }
+    void withdraw() override {}
+    /// Runs job and waits for its end, its finished step included.
+    void run(Job job)
+    {
+        QVERIFY(runner.start(std::move(job)));
+        QVERIFY(QTest::qWaitFor(
+            [this] {
+                return !runner.isRunning();
+            },
+            60000));
+    }
+    void run(std::optional<Job> job)
+    {
+        if (job) {
+            run(std::move(*job));
+        }
+    }
+
+    std::function<bool(const JobQuestion &)> answer;
+    JobRunner runner;
+};
+
 /// A program home, a server root with a few files and folders, and a server on it.
 struct Site
 {
@@ -65,27 +100,37 @@ struct Site
         server = std::make_unique<FtpServer>(options);
     }
     bool start() { return server->start(); }
-    /// A session on this site's home, connected with the right password.
-    std::unique_ptr<FtpSession> openSession()
+    /// A session on this site's home.
+    std::shared_ptr<FtpSession> newSession()
     {
-        auto session =
-            std::make_unique<FtpSession>(home.values(), ErrorLog(home.values().ErrorLogPath));
+        return std::make_shared<FtpSession>(home.values(), ErrorLog(home.values().ErrorLogPath));
+    }
+    /// A session on this site's home, connected with the right password.
+    std::shared_ptr<FtpSession> openSession()
+    {
+        auto session = newSession();
         connect(*session);
         return session;
+    }
+    template <typename J>
+    void run(J job)
+    {
+        jobs.run(std::move(job));
     }
     void connect(FtpSession &session,
                  const QString &password = u"secret"_s,
                  const QString &folder = {},
                  bool requireTls = false)
     {
-        session.connectSession(u"tester"_s,
-                               password,
-                               u"127.0.0.1"_s,
-                               folder,
-                               requireTls,
-                               server->port());
+        jobs.run(session.connectSession(u"tester"_s,
+                                        password,
+                                        u"127.0.0.1"_s,
+                                        folder,
+                                        requireTls,
+                                        server->port()));
     }
 
+    Jobs jobs;
     TestHome home;
     QString root;
     std::unique_ptr<FtpServer> server;
@@ -205,20 +250,20 @@ private Q_SLOTS:
         QCOMPARE(session.logLines.first(), u"Response Completed with Host"_s);
         QVERIFY(session.logLines.contains(u"Current Directory /"_s));
 
-        session.openRemoteRow(rowOf(session, u"pics"_s));
+        site.run(session.openRemoteRow(rowOf(session, u"pics"_s)));
         QCOMPARE(session.RemoteCurrentFolder, u"/pics"_s);
         QCOMPARE(rowTexts(session.remoteRows),
                  (QStringList{u".."_s, u"deeper"_s, u"in pics.jpg"_s}));
-        session.openRemoteRow(rowOf(session, u"deeper"_s));
+        site.run(session.openRemoteRow(rowOf(session, u"deeper"_s)));
         QCOMPARE(session.RemoteCurrentFolder, u"/pics/deeper"_s);
-        session.openRemoteRow(0);
-        session.openRemoteRow(0);
+        site.run(session.openRemoteRow(0));
+        site.run(session.openRemoteRow(0));
         QCOMPARE(session.RemoteCurrentFolder, u"/"_s);
         QCOMPARE(session.remoteRows.size(), 5);
-        session.openRemoteRow(rowOf(session, u"A.jpg"_s)); // a file: nothing happens
+        site.run(session.openRemoteRow(rowOf(session, u"A.jpg"_s))); // a file: nothing happens
         QCOMPARE(session.RemoteCurrentFolder, u"/"_s);
 
-        session.disconnectSession();
+        site.run(session.disconnectSession());
         QVERIFY(!session.FtpConnected);
         QVERIFY(session.remoteRows.isEmpty());
         QCOMPARE(session.connectCaption(), u"&Connect"_s);
@@ -230,7 +275,8 @@ private Q_SLOTS:
     {
         Site site;
         QVERIFY2(site.start(), qPrintable(site.server->error()));
-        FtpSession session(site.home.values(), ErrorLog(site.home.values().ErrorLogPath));
+        const auto held = site.newSession();
+        FtpSession &session = *held;
         site.connect(session, u"secret"_s, u"pics"_s);
         QCOMPARE(session.RemoteHomeFolder, u"/"_s);
         QCOMPARE(session.RemoteCurrentFolder, u"/pics"_s);
@@ -241,7 +287,8 @@ private Q_SLOTS:
     {
         Site site;
         QVERIFY2(site.start(), qPrintable(site.server->error()));
-        FtpSession session(site.home.values(), ErrorLog(site.home.values().ErrorLogPath));
+        const auto held = site.newSession();
+        FtpSession &session = *held;
         site.connect(session, u"secret"_s, u"missing"_s);
         QVERIFY(session.FtpConnected);
         QVERIFY(!session.transfer().StillExecuting());
@@ -254,7 +301,8 @@ private Q_SLOTS:
     {
         Site site;
         QVERIFY2(site.start(), qPrintable(site.server->error()));
-        FtpSession session(site.home.values(), ErrorLog(site.home.values().ErrorLogPath));
+        const auto held = site.newSession();
+        FtpSession &session = *held;
         site.connect(session, u"wrong"_s);
         QVERIFY(!session.FtpConnected);
         QCOMPARE(session.connectCaption(), u"&Disconnect"_s);
@@ -262,7 +310,7 @@ private Q_SLOTS:
                 || session.ReplyStatus.startsWith(u"67:"_s));
         QVERIFY(session.logLines.first().startsWith(u"Communication error... "_s));
         QVERIFY(session.remoteRows.isEmpty());
-        session.disconnectSession(); // sends nothing, only resets
+        site.run(session.disconnectSession()); // sends nothing, only resets
         QCOMPARE(session.connectCaption(), u"&Connect"_s);
         QVERIFY(!session.logLines.contains(u"Disconnecting from Host"_s));
     }
@@ -274,7 +322,10 @@ private Q_SLOTS:
         options.silent = true;
         FtpServer server(options);
         QVERIFY2(server.start(), qPrintable(server.error()));
-        FtpSession session(home.values(), ErrorLog(home.values().ErrorLogPath));
+        const auto held =
+            std::make_shared<FtpSession>(home.values(), ErrorLog(home.values().ErrorLogPath));
+        FtpSession &session = *held;
+        Jobs jobs;
         // The caller's event loop keeps running while the session waits.
         int ticks = 0;
         QTimer timer;
@@ -283,7 +334,12 @@ private Q_SLOTS:
             ++ticks;
         });
         timer.start();
-        session.connectSession(u"tester"_s, u"secret"_s, u"127.0.0.1"_s, {}, false, server.port());
+        jobs.run(session.connectSession(u"tester"_s,
+                                        u"secret"_s,
+                                        u"127.0.0.1"_s,
+                                        {},
+                                        false,
+                                        server.port()));
         QVERIFY(ticks > 5);
         QVERIFY(!session.FtpConnected);
         QVERIFY(session.logLines.first().startsWith(u"Communication error... 28:"_s));
@@ -301,10 +357,11 @@ private Q_SLOTS:
         int busyClosed = 0;
         QStringList asked;
         bool answer = false;
-        TransferHooks hooks{[&](const QString &name) {
-                                asked.append(overwriteQuestion(name));
-                                return answer;
-                            },
+        site.jobs.answer = [&](const JobQuestion &question) {
+            asked.append(question.text);
+            return answer;
+        };
+        TransferHooks hooks{{},
                             [&] {
                                 ++busyShown;
                             },
@@ -312,7 +369,10 @@ private Q_SLOTS:
                                 ++busyClosed;
                             }};
 
-        cmdGet(session, {rowOf(session, u"A.jpg"_s), rowOf(session, u"b.jpg"_s)}, local, hooks);
+        site.run(cmdGet(session,
+                        {rowOf(session, u"A.jpg"_s), rowOf(session, u"b.jpg"_s)},
+                        local,
+                        hooks));
         QCOMPARE(readBytes(local + u"/A.jpg"_s), content(2, 70000));
         QCOMPARE(readBytes(local + u"/b.jpg"_s), content(1, 5000));
         QCOMPARE(session.logLines.first(), u"TRANSFERRED --> b.jpg"_s);
@@ -325,7 +385,10 @@ private Q_SLOTS:
         // An existing file: No ends the batch (later rows are not asked for), Yes replaces it.
         writeBytes(local + u"/A.jpg"_s, "mine");
         writeBytes(local + u"/b.jpg"_s, "mine too");
-        cmdGet(session, {rowOf(session, u"b.jpg"_s), rowOf(session, u"A.jpg"_s)}, local, hooks);
+        site.run(cmdGet(session,
+                        {rowOf(session, u"b.jpg"_s), rowOf(session, u"A.jpg"_s)},
+                        local,
+                        hooks));
         QCOMPARE(asked,
                  QStringList{
                      u"File A.JPG already exists. Do you want to overwrite the existing file?"_s});
@@ -333,7 +396,7 @@ private Q_SLOTS:
         QCOMPARE(readBytes(local + u"/A.jpg"_s), QByteArray("mine"));
         QCOMPARE(readBytes(local + u"/b.jpg"_s), QByteArray("mine too"));
         answer = true;
-        cmdGet(session, {rowOf(session, u"b.jpg"_s)}, local, hooks);
+        site.run(cmdGet(session, {rowOf(session, u"b.jpg"_s)}, local, hooks));
         QCOMPARE(readBytes(local + u"/b.jpg"_s), content(1, 5000));
 
         // Uploads: blanks become "_" locally, the server gets lower case, the real path is read.
@@ -341,7 +404,10 @@ private Q_SLOTS:
         writeBytes(local + u"/Plain.GIF"_s, content(5, 200000));
         writeBytes(local + u"/Tom's#1;&Ü.JPG"_s, content(6, 100));
         busyShown = 0;
-        cmdSend(session, {u"My Photo.JPG"_s, u"Plain.GIF"_s, u"Tom's#1;&Ü.JPG"_s}, local, hooks);
+        site.run(cmdSend(session,
+                         {u"My Photo.JPG"_s, u"Plain.GIF"_s, u"Tom's#1;&Ü.JPG"_s},
+                         local,
+                         hooks));
         QCOMPARE(readBytes(site.root + u"/tom's#1;&ü.jpg"_s), content(6, 100));
         QVERIFY(!QFileInfo::exists(local + u"/My Photo.JPG"_s));
         QCOMPARE(readBytes(local + u"/My_Photo.JPG"_s), content(4, 3000));
@@ -351,7 +417,7 @@ private Q_SLOTS:
         QVERIFY(session.logLines.contains(u"TRANSFERRED --> My_Photo.JPG"_s));
         QVERIFY(rowTexts(session.remoteRows).contains(u"plain.gif"_s));
         const QString fetched = site.home.makeFolder(u"fetched"_s);
-        cmdGet(session, {rowOf(session, u"tom's#1;&ü.jpg"_s)}, fetched, hooks);
+        site.run(cmdGet(session, {rowOf(session, u"tom's#1;&ü.jpg"_s)}, fetched, hooks));
         QCOMPARE(readBytes(fetched + u"/tom's#1;&ü.jpg"_s), content(6, 100));
         QVERIFY(busyShown >= 1);
         QCOMPARE(site.home.logText(), QByteArray());
@@ -388,7 +454,7 @@ private Q_SLOTS:
                                        QByteArray("same.jpg")}) {
             names.append(FileName::fromBytes(name));
         }
-        cmdSend(session, names, local, {});
+        site.run(cmdSend(session, names, local, {}));
 
         const QByteArray root = FileName::toBytes(site.root);
         QList<QByteArray> expected{"A.jpg", "b.jpg", "pics", "same.jpg", "www"};
@@ -404,7 +470,7 @@ private Q_SLOTS:
             QVERIFY(row > 0);
             QVERIFY(rowOf(session, FileName::fromBytes("nu\xff.jpg")) > 0);
             const QString fetched = site.home.makeFolder(u"fetched"_s);
-            cmdGet(session, {row}, fetched, {});
+            site.run(cmdGet(session, {row}, fetched, {}));
             QCOMPARE(ByteNames::contentOf(FileName::toBytes(fetched) + "/nu\xfe.jpg"),
                      content(8, 400));
         } else {
@@ -432,7 +498,8 @@ private Q_SLOTS:
         FtpSession &session = *opened;
         const QString local = site.home.makeFolder(u"local"_s);
         QVERIFY(QFile::remove(site.root + u"/A.jpg"_s)); // listed, but gone
-        cmdGet(session, {rowOf(session, u"A.jpg"_s), rowOf(session, u"b.jpg"_s)}, local, {});
+        site.run(
+            cmdGet(session, {rowOf(session, u"A.jpg"_s), rowOf(session, u"b.jpg"_s)}, local, {}));
         QVERIFY(session.logLines.first().startsWith(u"Transfer Failed --> A.jpg"_s));
         QVERIFY(!QFileInfo::exists(local + u"/A.jpg"_s));
         QVERIFY(!QFileInfo::exists(local + u"/b.jpg"_s));
@@ -443,13 +510,51 @@ private Q_SLOTS:
         writeBytes(local + u"/a b.jpg"_s, "blank");
         writeBytes(local + u"/a_b.jpg"_s, "underscore");
         writeBytes(local + u"/later.jpg"_s, "later");
-        cmdSend(session, {u"a b.jpg"_s, u"later.jpg"_s}, local, {});
+        site.run(cmdSend(session, {u"a b.jpg"_s, u"later.jpg"_s}, local, {}));
         QCOMPARE(readBytes(local + u"/a_b.jpg"_s), QByteArray("underscore"));
         QCOMPARE(readBytes(local + u"/a b.jpg"_s), QByteArray("blank"));
         QVERIFY(!QFileInfo::exists(site.root + u"/later.jpg"_s));
         QVERIFY(session.logLines.first().startsWith(u"Transfer Failed --> a b.jpg"_s));
         QVERIFY(
             site.home.logText().contains("Error occurred in FrmFTP_cmdSend_Click : Error No. 58"));
+    }
+
+    void serverHangingUpMidTransferIsReported_data()
+    {
+        QTest::addColumn<bool>("upload");
+        QTest::newRow("download") << false;
+        QTest::newRow("upload") << true;
+    }
+    void serverHangingUpMidTransferIsReported()
+    {
+        QFETCH(bool, upload);
+        FtpServer::Options options;
+        options.hangUpAfterBytes = 300000;
+        options.throttleBytesPerSecond = 4 * 1024 * 1024;
+        Site site(options);
+        QVERIFY2(site.start(), qPrintable(site.server->error()));
+        writeBytes(site.root + u"/big.jpg"_s, content(11, 2 * 1024 * 1024));
+        auto opened = site.openSession();
+        FtpSession &session = *opened;
+        const QString local = site.home.makeFolder(u"local"_s);
+        if (upload) {
+            QVERIFY(QFile::remove(site.root + u"/big.jpg"_s));
+            writeBytes(local + u"/big.jpg"_s, content(12, 2 * 1024 * 1024));
+            site.run(cmdSend(session, {u"big.jpg"_s}, local, {}));
+            // Never half a file under the real name on the server.
+            QVERIFY(!QFileInfo::exists(site.root + u"/big.jpg"_s));
+            QCOMPARE(readBytes(local + u"/big.jpg"_s), content(12, 2 * 1024 * 1024));
+        } else {
+            site.run(cmdGet(session, {rowOf(session, u"big.jpg"_s)}, local, {}));
+            QVERIFY(!QFileInfo::exists(local + u"/big.jpg"_s));
+            QVERIFY(QDir(site.home.values().TempFolderPath).isEmpty());
+        }
+        const QString line = session.logLines.first();
+        QVERIFY2(line.startsWith(u"Transfer Failed --> big.jpg : The server closed the connection "
+                                 "before the whole file was moved"_s),
+                 qPrintable(line));
+        QVERIFY(site.home.logText().contains("FrmFTP_cmd"));
+        QVERIFY(!session.transfer().StillExecuting());
     }
 
     void hostileNamesAreListedNotDownloaded()
@@ -469,7 +574,7 @@ private Q_SLOTS:
         }
         QVERIFY(rowOf(session, u"..\\evil.txt"_s) > 0);
         QVERIFY(session.remoteRows.size() >= 6);
-        cmdGet(session, all, local, {});
+        site.run(cmdGet(session, all, local, {}));
         // Only the one plain name was asked for (the server has no such file: the batch stops
         // there), and nothing was written beside or above the chosen folder.
         QVERIFY(session.logLines.contains(u"Transfer Refused --> ..\\evil.txt"_s));
@@ -478,6 +583,38 @@ private Q_SLOTS:
             QDir(site.home.root() + u"/deep"_s).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
             QStringList{u"local"_s});
         QVERIFY(site.home.logText().contains("Not a file name that can be downloaded"));
+
+        // Local names that would not reach the server as the name of one file are not sent.
+        writeBytes(local + u"/tab\tname.jpg"_s, "x");
+        writeBytes(local + u"/back\\slash.jpg"_s, "x");
+        site.run(cmdSend(session, {u"tab\tname.jpg"_s, u"back\\slash.jpg"_s}, local, {}));
+        for (const QString &name : {u"tab\tname.jpg"_s, u"back\\slash.jpg"_s}) {
+            QVERIFY2(session.logLines.contains(u"Transfer Refused --> "_s + name
+                                               + u" : a server cannot take this name as the "
+                                                 "name of one file"_s),
+                     qPrintable(name));
+        }
+        QVERIFY(!QFileInfo::exists(site.root + u"/tab\tname.jpg"_s));
+        QVERIFY(!QFileInfo::exists(site.root + u"/back\\slash.jpg"_s));
+    }
+
+    void hostileFolderNamesAreNotEntered()
+    {
+        TestHome home;
+        const auto held =
+            std::make_shared<FtpSession>(home.values(), ErrorLog(home.values().ErrorLogPath));
+        FtpSession &session = *held;
+        session.RemoteCurrentFolder = u"/"_s;
+        session.RemoteListing = u"../\r\nok/\r\ntab\tdir/\r\nback\\slash/\r\n"_s;
+        session.PopulateRemoteList();
+        QCOMPARE(rowTexts(session.remoteRows),
+                 (QStringList{u".."_s, u".."_s, u"ok"_s, u"tab\tdir"_s, u"back\\slash"_s}));
+        QVERIFY(session.openRemoteRow(0).has_value()); // the parent entry
+        QVERIFY(session.openRemoteRow(rowOf(session, u"ok"_s)).has_value());
+        for (const int row : {1, 3, 4}) {
+            QVERIFY2(!session.openRemoteRow(row).has_value(), qPrintable(QString::number(row)));
+        }
+        QVERIFY(home.logText().contains("Unsafe remote folder name refused: tab\tdir"));
     }
 
     void encryptionWhenOffered()
@@ -493,18 +630,18 @@ private Q_SLOTS:
         // Unknown self-signed certificate: refused while the user says no, nothing remembered.
         QStringList questions;
         bool accept = false;
-        FtpSession session(site.home.values(), ErrorLog(site.home.values().ErrorLogPath));
-        session.transfer().setCertificateQuestion(
-            [&](const QString &host, const QString &print, const QString &) {
-                questions.append(host + u" "_s + print);
-                return accept;
-            });
+        const auto held = site.newSession();
+        FtpSession &session = *held;
+        site.jobs.answer = [&](const JobQuestion &question) {
+            questions.append(question.mode + u" "_s + question.text);
+            return accept;
+        };
         site.connect(session);
         QVERIFY(!session.FtpConnected);
         QCOMPARE(questions.size(), 1);
-        QVERIFY(questions[0].startsWith(u"127.0.0.1:"_s));
+        QVERIFY(questions[0].startsWith(u"certificate \nThe server 127.0.0.1:"_s));
         QVERIFY(session.logLines.first().startsWith(u"Communication error... "_s));
-        session.disconnectSession();
+        site.run(session.disconnectSession());
 
         // Accepted once: the session is encrypted, and the next one does not ask again.
         accept = true;
@@ -514,13 +651,13 @@ private Q_SLOTS:
         QVERIFY(session.logLines.contains(u"The session is encrypted (TLS)"_s));
         QCOMPARE(session.logLines.count(u"Connecting to Host Computer"_s), 1);
         QCOMPARE(rowTexts(session.remoteRows).size(), 5);
-        session.disconnectSession();
+        site.run(session.disconnectSession());
         site.connect(session, u"secret"_s, {}, true);
         QVERIFY(session.FtpConnected);
         QCOMPARE(questions.size(), 2);
         const QString known = site.home.home() + u"/glimmerbook.certificates"_s;
         QCOMPARE(QFileInfo(known).permissions() & 0x0077, 0);
-        session.disconnectSession();
+        site.run(session.disconnectSession());
     }
 
     void slowOrEndlessListingsAreStopped_data()
@@ -545,7 +682,8 @@ private Q_SLOTS:
         options.floodMiB = 40;
         Site site(options);
         QVERIFY2(site.start(), qPrintable(site.server->error()));
-        FtpSession session(site.home.values(), ErrorLog(site.home.values().ErrorLogPath));
+        const auto held = site.newSession();
+        FtpSession &session = *held;
         site.connect(session); // GLIMMERBOOK_FTP_TIMEOUT 3: each command ends within 9 seconds
         QVERIFY(session.logLines.contains(u"Current Directory /"_s));
         QCOMPARE(session.logLines.first(), line);
@@ -584,7 +722,8 @@ private Q_SLOTS:
     {
         Site site;
         QVERIFY2(site.start(), qPrintable(site.server->error()));
-        FtpSession session(site.home.values(), ErrorLog(site.home.values().ErrorLogPath));
+        const auto held = site.newSession();
+        FtpSession &session = *held;
         site.connect(session, u"secret"_s, {}, true);
         QVERIFY(!session.FtpConnected);
         // What the refusal means, not the server's raw answer to AUTH.

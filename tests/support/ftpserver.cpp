@@ -62,6 +62,12 @@ bool FtpServer::start()
     if (m_options.silent) {
         args << QStringLiteral("--silent");
     }
+    if (m_options.throttleBytesPerSecond > 0) {
+        args << QStringLiteral("--throttle") << QString::number(m_options.throttleBytesPerSecond);
+    }
+    if (m_options.hangUpAfterBytes > 0) {
+        args << QStringLiteral("--hang-up-after") << QString::number(m_options.hangUpAfterBytes);
+    }
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(kPython, args);
     if (!m_process.waitForStarted(10000)) {

@@ -36,6 +36,10 @@ public:
         int floodMiB = 24;
         /// Accepts connections and never answers.
         bool silent = false;
+        /// Moves a file's data no faster than this many bytes a second, each way (0: at once).
+        int throttleBytesPerSecond = 0;
+        /// Hangs up (data and control connection) once a transfer has moved this many bytes.
+        qint64 hangUpAfterBytes = 0;
         /// The server stops by itself after this many seconds.
         int lifetimeSeconds = 300;
     };

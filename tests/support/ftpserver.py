@@ -117,6 +117,8 @@ def main():
     ap.add_argument("--hostile", action="store_true")
     ap.add_argument("--no-mlsd", action="store_true")
     ap.add_argument("--silent", action="store_true")
+    ap.add_argument("--throttle", type=int, default=0)
+    ap.add_argument("--hang-up-after", type=int, default=0)
     ap.add_argument("--raw-names", action="store_true")
     ap.add_argument("--slow", choices=["drip", "flood"])
     ap.add_argument("--flood-mib", type=int, default=24)
@@ -197,6 +199,34 @@ def main():
                 return super().readable()
 
         Handler.dtp_handler = DataHandler
+    elif args.throttle or args.hang_up_after:
+        from pyftpdlib.handlers import ThrottledDTPHandler
+
+        class SlowDataHandler(ThrottledDTPHandler):
+            # A file's data at a set pace, and a server that hangs up part way through.
+            read_limit = args.throttle
+            write_limit = args.throttle
+
+            def hang_up_when_due(self, coming=0):
+                moved = self.tot_bytes_sent + self.tot_bytes_received + coming
+                if args.hang_up_after and moved >= args.hang_up_after and self.connected:
+                    control = self.cmd_channel
+                    self.close()
+                    control.close()
+                    return True
+                return False
+
+            def send(self, data):
+                sent = super().send(data)
+                self.hang_up_when_due()
+                return sent
+
+            def recv(self, buffer_size):
+                chunk = super().recv(buffer_size)
+                # Hung up before the chunk is stored: the file stays short.
+                return b"" if self.hang_up_when_due(len(chunk)) else chunk
+
+        Handler.dtp_handler = SlowDataHandler
     Handler.authorizer = authorizer
     Handler.auth_failed_timeout = 0.2
     Handler.passive_ports = None

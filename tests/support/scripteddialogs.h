@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QColor>
 #include <QDialog>
@@ -133,6 +134,14 @@ public:
     bool openUrl(const QUrl &url) override;
 
 protected:
+    /// The next queued message box answer, if any.
+    std::optional<QMessageBox::StandardButton> takeMessageAnswer()
+    {
+        if (m_messageAnswers.isEmpty()) {
+            return std::nullopt;
+        }
+        return m_messageAnswers.dequeue();
+    }
     /// Records dialog as shown (kind "exec") and hands back its scripted handler, if any.
     ExecHandler takeExecHandler(QDialog &dialog, const QString &kind);
 

@@ -1,5 +1,7 @@
 #include "frmftp.h"
 
+#include <optional>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -23,59 +25,12 @@
 #include "frmmsgbox.h"
 #include "ftpsession.h"
 #include "ftptransfer.h"
+#include "jobdialog.h"
 #include "namedcontrol.h"
 #include "onscreen.h"
 #include "program.h"
 #include "prompts.h"
 #include "twips.h"
-
-namespace {
-
-QString
-certificateQuestion(const QString &host, const QString &fingerprint, const QString &previous)
-{
-    if (!previous.isEmpty()) {
-        return QStringLiteral("\nThe server ") + host
-            + QStringLiteral(" shows another certificate than the one you accepted before "
-                             "(renewed, or someone in between).\nSHA-256 fingerprint accepted "
-                             "before: ")
-            + previous + QStringLiteral("\nSHA-256 fingerprint shown now: ") + fingerprint
-            + QStringLiteral("\nDo you accept the new certificate and connect encrypted?");
-    }
-    return QStringLiteral("\nThe server ") + host
-        + QStringLiteral(" shows a certificate that no known authority vouches for.\n"
-                         "SHA-256 fingerprint: ")
-        + fingerprint + QStringLiteral("\nDo you accept this certificate and connect encrypted?");
-}
-
-} // namespace
-
-/// Held by a command of the window while it talks to the server. The session stays alive with
-/// it, so a window unloaded meanwhile (the program closing its windows) never pulls the session
-/// from under the running command; a close asked for meanwhile happens when the last one ends.
-class frmFTP::Working
-{
-public:
-    explicit Working(frmFTP &window)
-        : m_window(&window)
-        , m_session(window.m_session)
-    {
-        ++window.m_working;
-    }
-    ~Working()
-    {
-        if (m_window && --m_window->m_working == 0 && m_window->m_closeRequested) {
-            m_window->unloadMe();
-        }
-    }
-    Working(const Working &) = delete;
-    Working &operator=(const Working &) = delete;
-    bool windowGone() const { return m_window.isNull(); }
-
-private:
-    QPointer<frmFTP> m_window;
-    std::shared_ptr<FtpSession> m_session;
-};
 
 FtpWindows::FtpWindows(Program &program)
 {
@@ -120,24 +75,10 @@ frmFTP::frmFTP(Program &program, QWidget *parent)
     connect(&session, &FtpSession::openChanged, this, [this] {
         m_cmdConnect->setText(m_session->connectCaption());
     });
-    QPointer<frmFTP> self(this);
-    session.transfer().setCertificateQuestion(
-        [self, &program](const QString &host, const QString &fingerprint, const QString &previous) {
-            return self
-                && askYesNo(program,
-                            QStringLiteral("certificate"),
-                            certificateQuestion(host, fingerprint, previous));
-        });
     Form_Load();
 }
 
-frmFTP::~frmFTP()
-{
-    if (m_working > 0) {
-        // A command still waits: it ends at once and the session goes when it has returned.
-        m_session->transfer().Cancel();
-    }
-}
+frmFTP::~frmFTP() = default;
 
 void frmFTP::Form_Load()
 {
@@ -212,10 +153,28 @@ void frmFTP::showLog(const QString &line)
 
 bool frmFTP::startCommand()
 {
-    if (m_working > 0) {
+    if (m_running) {
         m_session->addLine(busyLine());
         return false;
     }
+    return !m_program.refuseWhenBusy();
+}
+
+bool frmFTP::runCommand(Job job)
+{
+    const QPointer<frmFTP> self(this);
+    job.finished = [self, finished = std::move(job.finished)](JobEnd end) {
+        if (finished) {
+            finished(end);
+        }
+        if (self) {
+            self->m_running = false;
+        }
+    };
+    if (!m_program.startJob(std::move(job))) {
+        return false;
+    }
+    m_running = true;
     return true;
 }
 
@@ -226,13 +185,12 @@ void frmFTP::cmdConnect_Click()
     }
     const std::shared_ptr<FtpSession> session = m_session;
     if (session->sessionOpen()) {
-        Working working(*this);
-        session->disconnectSession();
+        runCommand(session->disconnectSession());
         return;
     }
     FtpWindows &windows = m_program.part<FtpWindows>();
-    QPointer<frmFTP> self(this);
-    QPointer<frmFTPProperties> editor(&windows.properties.load());
+    const QPointer<frmFTP> self(this);
+    const QPointer<frmFTPProperties> editor(&windows.properties.load());
     const frmFTPProperties::Outcome outcome = editor->showModal();
     if (!self || !editor) {
         return;
@@ -252,8 +210,11 @@ void frmFTP::cmdConnect_Click()
     const QString folder = editor->txtRemoteFolder()->text();
     const bool requireTls = editor->chkRequireTls()->isChecked();
     unloadFromSlot(windows.properties, editor.data());
-    Working working(*this);
-    session->connectSession(user, password, target.host, folder, requireTls, target.port);
+    if (m_running || m_program.refuseWhenBusy()) {
+        return; // other work started while the editor was open
+    }
+    runCommand(
+        session->connectSession(user, password, target.host, folder, requireTls, target.port));
 }
 
 void frmFTP::lvRemote_DblClick(int row)
@@ -261,8 +222,9 @@ void frmFTP::lvRemote_DblClick(int row)
     if (row < 0 || !startCommand()) {
         return;
     }
-    Working working(*this);
-    m_session->openRemoteRow(row);
+    if (std::optional<Job> job = m_session->openRemoteRow(row)) {
+        runCommand(std::move(*job));
+    }
 }
 
 namespace {
@@ -284,26 +246,22 @@ QList<int> selectedRows(const QTreeWidget *list)
 void frmFTP::cmdGet_Click()
 {
     const QList<int> rows = selectedRows(m_lvRemote);
-    if (rows.isEmpty() || !startCommand() || m_program.refuseWhenBusy()) {
+    if (rows.isEmpty() || !startCommand()) {
         return;
     }
-    const BusyToken busy = m_program.busy();
-    Working working(*this);
-    QPointer<frmFTP> self(this);
-    Program &program = m_program;
     TransferHooks hooks = busyHooks();
-    hooks.confirmOverwrite = [&program, self](const QString &name) {
-        return program.dialogs().messageBox(self,
-                                            QMessageBox::Question,
-                                            QStringLiteral("File Overwrite"),
-                                            overwriteQuestion(name),
-                                            QMessageBox::Yes | QMessageBox::No,
-                                            QMessageBox::No)
-            == QMessageBox::Yes;
+    // Built on the job's worker: values only.
+    hooks.overwriteLook = [](const QString &name) {
+        JobQuestion question;
+        question.mode = QStringLiteral("overwrite");
+        question.text = overwriteQuestion(name);
+        MessageBoxLook look;
+        look.title = QStringLiteral("File Overwrite");
+        look.text = question.text;
+        question.look = look;
+        return question;
     };
-    // Copies: the window may be unloaded while the batch runs; the session stays with working.
-    const QString folder = m_dir1Path;
-    ::cmdGet(*m_session, rows, folder, hooks);
+    runCommand(::cmdGet(*m_session, rows, m_dir1Path, hooks));
 }
 
 void frmFTP::cmdSend_Click()
@@ -312,15 +270,10 @@ void frmFTP::cmdSend_Click()
     for (const int row : selectedRows(m_lvLocal)) {
         names.append(m_lvLocal->topLevelItem(row)->text(0));
     }
-    if (names.isEmpty() || !startCommand() || m_program.refuseWhenBusy()) {
+    if (names.isEmpty() || !startCommand()) {
         return;
     }
-    const BusyToken busy = m_program.busy();
-    Working working(*this);
-    const TransferHooks hooks = busyHooks();
-
-    const QString folder = m_dir1Path;
-    ::cmdSend(*m_session, names, folder, hooks);
+    runCommand(::cmdSend(*m_session, names, m_dir1Path, busyHooks()));
 }
 
 TransferHooks frmFTP::busyHooks()
@@ -360,18 +313,13 @@ void frmFTP::closeAnimation()
 
 void frmFTP::cmdExit_Click()
 {
-    if (m_working > 0) {
-        close(); // stops the waiting command; the window goes when it has returned
+    if (m_running) {
+        close(); // stops the running command; the window goes at once
         return;
     }
-    {
-        Working working(*this);
-        if (m_session->FtpConnected) {
-            m_session->disconnectSession();
-        }
-        if (working.windowGone()) {
-            return;
-        }
+    if (m_session->FtpConnected && !m_program.isBusy()) {
+        // The goodbye goes on without the window: the job holds the session.
+        m_program.startJob(m_session->disconnectSession());
     }
     SetWindowTopmost(this, false);
     unloadMe();
@@ -379,11 +327,11 @@ void frmFTP::cmdExit_Click()
 
 void frmFTP::closeEvent(QCloseEvent *event)
 {
-    if (m_working > 0) {
-        m_closeRequested = true;
-        m_session->transfer().Cancel();
-        event->ignore();
-        return;
+    if (m_running) {
+        // The command stops at its next step and ends without the window; a download leaves
+        // no file, an upload no file under its real name.
+        m_running = false;
+        m_program.jobs().cancel();
     }
     event->accept();
     unloadMe();

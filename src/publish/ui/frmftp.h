@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "job.h"
 #include "windowslot.h"
 
 class FolderTreeModel;
@@ -39,9 +40,11 @@ void showFtpWindow(Program &program);
 
 /// "Glimmerbook File Transfer": the local side (drives, folders, the folder's files), the remote
 /// side (the server's folder), the message log with the newest line on top, Connect/Disconnect,
-/// Get, Send and Exit. The server work runs in FtpSession; its waits serve events, so the window
-/// stays live. A command pressed while another one waits is refused with a log line; closing the
-/// window while one waits stops that work and unloads the window when it has ended.
+/// Get, Send and Exit. The window only shows the session: each button starts the session's
+/// command as a job on the program's runner, so the window stays live while the server works. A
+/// command pressed while another one of the window runs is refused with a log line (and one
+/// pressed while other work runs gets the busy notice); closing the window cancels the running
+/// command and unloads the window at once.
 class frmFTP : public QWidget
 {
     Q_OBJECT
@@ -69,8 +72,8 @@ public:
     QString dir1Path() const { return m_dir1Path; }
     /// Opens path in the folder list, which runs the folder change (unless redirecting).
     void setDir1Path(const QString &path);
-    /// Whether a command of this window is waiting for the server.
-    bool isWorking() const { return m_working > 0; }
+    /// Whether a command of this window runs.
+    bool isWorking() const { return m_running; }
 
     /// "redirecting" while the window moves its own folder list.
     QString Tag;
@@ -89,7 +92,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    class Working;
     void buildControls();
     /// Widens what is narrower than its text at the fonts at hand.
     void fitToTexts();
@@ -104,16 +106,19 @@ private:
     TransferHooks busyHooks();
     void showAnimation();
     void closeAnimation();
-    /// False (after a log line) when another command of the window is waiting.
+    /// False when a command cannot start now: another one of the window runs (a log line) or
+    /// other work does (the busy notice).
     bool startCommand();
+    /// Starts job as the window's command. False when the program refused it (busy).
+    bool runCommand(Job job);
     void unloadMe();
 
     Program &m_program;
-    /// Shared with the command that runs, so the session outlives a window unloaded meanwhile.
+    /// Held by the command that runs too, so the session outlives a window unloaded meanwhile.
     std::shared_ptr<FtpSession> m_session;
     QString m_dir1Path;
-    int m_working = 0;
-    bool m_closeRequested = false;
+    /// A command of this window runs.
+    bool m_running = false;
     /// Set while the window moves the folder list itself: no folder change runs then.
     bool m_quiet = false;
     /// The message panel's hint for each control under the mouse.

@@ -39,6 +39,10 @@ void JobQuestionDialogs::show(const JobQuestion &question,
     // One question at a time: a job waits for each answer before it asks again.
     withdraw();
     m_reply = std::move(reply);
+    if (const auto *look = std::any_cast<MessageBoxLook>(&question.look)) {
+        showMessageBox(*look);
+        return;
+    }
     auto *box = new frmMsgBox(m_program, m_program.mainWidget());
     m_box = box;
     describePrompt(*box, specOf(question));
@@ -62,6 +66,26 @@ void JobQuestionDialogs::show(const JobQuestion &question,
     m_program.dialogs().open(*box);
 }
 
+void JobQuestionDialogs::showMessageBox(const MessageBoxLook &look)
+{
+    auto *box =
+        new QMessageBox(look.icon, look.title, look.text, look.buttons, m_program.mainWidget());
+    box->setDefaultButton(look.defaultButton);
+    m_messageBox = box;
+    const QMessageBox::StandardButton yes = look.yesButton;
+    // Closed without a button, or destroyed with its owner, answers like No.
+    QObject::connect(box, &QDialog::finished, &m_context, [this, box, yes] {
+        JobAnswer given;
+        given.ok = box->clickedButton() && box->standardButton(box->clickedButton()) == yes;
+        answer(given);
+    });
+    QObject::connect(box, &QObject::destroyed, &m_context, [this] {
+        m_messageBox.clear();
+        answer(JobAnswer());
+    });
+    m_program.dialogs().open(*box);
+}
+
 void JobQuestionDialogs::answer(const JobAnswer &given)
 {
     const std::function<void(const JobAnswer &)> reply = std::move(m_reply);
@@ -80,6 +104,16 @@ void JobQuestionDialogs::withdraw()
 
 void JobQuestionDialogs::close(bool fromItsOwnButton)
 {
+    if (QMessageBox *box = m_messageBox.data()) {
+        m_messageBox.clear();
+        QObject::disconnect(box, nullptr, &m_context, nullptr);
+        box->hide();
+        if (fromItsOwnButton) {
+            box->deleteLater();
+        } else {
+            delete box;
+        }
+    }
     if (!m_box) {
         return;
     }

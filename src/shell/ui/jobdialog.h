@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 
@@ -9,6 +10,18 @@
 
 class frmMsgBox;
 class Program;
+
+/// A job's question shown as a system message box (title, icon, buttons) instead of the prompt
+/// dialog, carried in JobQuestion::look; the answer is OK when yesButton was pressed.
+struct MessageBoxLook
+{
+    QMessageBox::Icon icon = QMessageBox::Question;
+    QString title;
+    QString text;
+    QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
+    QMessageBox::StandardButton defaultButton = QMessageBox::No;
+    QMessageBox::StandardButton yesButton = QMessageBox::Yes;
+};
 
 /// Shows a job's question in a prompt dialog of its own (never the program's shared one, which
 /// may be the job's progress window), opened with open() over the main window so the event loop
@@ -23,10 +36,11 @@ public:
     void show(const JobQuestion &question, std::function<void(const JobAnswer &)> reply) override;
     void withdraw() override;
 
-    /// The question's dialog while it is open, or nullptr.
+    /// The question's prompt dialog while it is open, or nullptr.
     frmMsgBox *dialog() const { return m_box.data(); }
 
 private:
+    void showMessageBox(const MessageBoxLook &look);
     void answer(const JobAnswer &answer);
     void close(bool fromItsOwnButton);
 
@@ -34,5 +48,7 @@ private:
     /// The context of the dialog's connections: they end with this object.
     QObject m_context;
     QPointer<frmMsgBox> m_box;
+    /// The question's message box (a MessageBoxLook) while it is open.
+    QPointer<QMessageBox> m_messageBox;
     std::function<void(const JobAnswer &)> m_reply;
 };

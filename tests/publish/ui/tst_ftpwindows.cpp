@@ -184,6 +184,7 @@ struct Flow
             typeNewProfile(e, p);
         });
         w->cmdConnect()->click();
+        QVERIFY(f.waitForJobs());
     }
 
     AppFixture f;
@@ -405,6 +406,7 @@ private Q_SLOTS:
         QTRY_COMPARE(w->lvRemote()->topLevelItemCount(), 4);
 
         w->cmdConnect()->click(); // Disconnect
+        QVERIFY(f.waitForJobs());
         QCOMPARE(w->cmdConnect()->text(), u"&Connect"_s);
         QCOMPARE(w->lvRemote()->topLevelItemCount(), 0);
         QCOMPARE(w->txtRemoteCurrent()->text(), QString());
@@ -423,6 +425,7 @@ private Q_SLOTS:
             e.findChild<QPushButton *>(u"cmdOK"_s)->click();
         });
         w->cmdConnect()->click();
+        QVERIFY(f.waitForJobs());
         QVERIFY(w->session().FtpConnected);
         QCOMPARE(readBytes(dat), record); // choosing and connecting writes nothing
         QCOMPARE(f.home.logText(), QByteArray());
@@ -442,6 +445,7 @@ private Q_SLOTS:
         w->setDir1Path(local);
         selectOnly(w->lvLocal(), u"My Photo.JPG"_s);
         w->cmdSend()->click();
+        QVERIFY(f.waitForJobs());
         // Blanks became "_" on the local file; the server has the name in lower case.
         QVERIFY(!QFileInfo::exists(local + u"/My Photo.JPG"_s));
         QCOMPARE(readBytes(local + u"/My_Photo.JPG"_s), content(4, 30000));
@@ -457,6 +461,7 @@ private Q_SLOTS:
         w->setDir1Path(fetched);
         selectOnly(w->lvRemote(), u"my_photo.jpg"_s);
         w->cmdGet()->click();
+        QVERIFY(f.waitForJobs());
         QCOMPARE(readBytes(fetched + u"/my_photo.jpg"_s), content(4, 30000));
         QVERIFY(w->txtMsgs()->toPlainText().startsWith(u"TRANSFERRED --> my_photo.jpg"_s));
         QCOMPARE(texts(w->lvLocal()), QStringList{u"my_photo.jpg"_s});
@@ -465,6 +470,7 @@ private Q_SLOTS:
         writeBytes(fetched + u"/my_photo.jpg"_s, "mine");
         f.dialogs.answerMessageBox(QMessageBox::No);
         w->cmdGet()->click();
+        QVERIFY(f.waitForJobs());
         const auto boxes = f.dialogs.shownOfKind(u"messageBox"_s);
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].title, u"File Overwrite"_s);
@@ -490,6 +496,7 @@ private Q_SLOTS:
         QCOMPARE(w->cmdConnect()->text(), u"&Disconnect"_s);
         QCOMPARE(w->lvRemote()->topLevelItemCount(), 0);
         w->cmdConnect()->click(); // Disconnect only resets the window
+        QVERIFY(flow.f.waitForJobs());
         QCOMPARE(w->cmdConnect()->text(), u"&Connect"_s);
         QVERIFY(!w->txtMsgs()->toPlainText().contains(u"Disconnecting from Host"_s));
     }
@@ -517,6 +524,7 @@ private Q_SLOTS:
             PromptControls::cmdOK(box)->click();
         });
         w->cmdConnect()->click();
+        QVERIFY(f.waitForJobs());
         QVERIFY(asked.contains(u"127.0.0.1:"_s + QString::number(flow.site.server->port())));
         QVERIFY(asked.contains(u"fingerprint"_s));
         QVERIFY(asked.contains(u"accept this certificate"_s));
@@ -531,6 +539,7 @@ private Q_SLOTS:
         // The server's certificate is not the one accepted before (renewed): both fingerprints
         // are shown and the new one can be accepted from the window.
         w->cmdConnect()->click(); // Disconnect
+        QVERIFY(f.waitForJobs());
         const QString known = f.home.home() + u"/glimmerbook.certificates"_s;
         const QString hostPort = flow.site.hostText();
         const QString before = QString(shown).replace(u'0', u'1');
@@ -553,12 +562,14 @@ private Q_SLOTS:
                 (accept ? PromptControls::cmdOK(box) : PromptControls::cmdCancel(box))->click();
             });
             w->cmdConnect()->click();
+            QVERIFY(f.waitForJobs());
             QVERIFY2(asked.contains(u"accepted before: "_s + before), qPrintable(asked));
             QVERIFY(asked.contains(u"shown now: "_s + shown));
             QCOMPARE(w->session().FtpConnected, accept);
             if (!accept) {
                 QCOMPARE(KnownCertificates::rememberedFingerprint(known, hostPort), before);
                 w->cmdConnect()->click(); // Disconnect
+                QVERIFY(f.waitForJobs());
             }
         }
         QCOMPARE(KnownCertificates::rememberedFingerprint(known, hostPort), shown);
@@ -589,6 +600,7 @@ private Q_SLOTS:
             e.findChild<QPushButton *>(u"cmdOK"_s)->click();
         });
         w->cmdConnect()->click();
+        QVERIFY(f.waitForJobs());
         QCOMPARE(notice, u"\nEnter your Password to connect to the remote site"_s);
         QVERIFY(shownAgain);
         // No connection from that confirmation: the editor stays loaded for the next Connect.
@@ -600,6 +612,7 @@ private Q_SLOTS:
             e.findChild<QPushButton *>(u"cmdOK"_s)->click();
         });
         w->cmdConnect()->click();
+        QVERIFY(f.waitForJobs());
         QVERIFY(w->session().FtpConnected);
         QCOMPARE(readBytes(f.home.home() + u"/glimmerbook.dat"_s).count('#'), 1);
         QCOMPARE(f.dialogs.pendingExecHandlers(), 0);
@@ -622,6 +635,7 @@ private Q_SLOTS:
         });
         f.dialogs.onExec(ScriptedDialogs::click(u"cmdCancel"_s));
         w->cmdConnect()->click();
+        QVERIFY(f.waitForJobs());
         QCOMPARE(w->cmdConnect()->text(), u"&Connect"_s);
 
         // The next Connect and OK connect: the earlier Cancel is not this showing's answer.
@@ -630,6 +644,7 @@ private Q_SLOTS:
             e.findChild<QPushButton *>(u"cmdOK"_s)->click();
         });
         w->cmdConnect()->click();
+        QVERIFY(f.waitForJobs());
         QVERIFY(w->session().FtpConnected);
         QVERIFY(!f.program().part<FtpWindows>().properties.isLoaded());
     }
@@ -664,9 +679,80 @@ private Q_SLOTS:
             typeNewProfile(e, p);
         });
         w->cmdConnect()->click();
-        QVERIFY(checked);
+        QTRY_VERIFY(checked);
         QTRY_VERIFY(!ftpWindow(f));
         QTRY_VERIFY(guard.isNull());
+    }
+
+    void closingTheWindowStopsItsTransfer_data()
+    {
+        QTest::addColumn<bool>("upload");
+        QTest::newRow("download") << false;
+        QTest::newRow("upload") << true;
+    }
+    void closingTheWindowStopsItsTransfer()
+    {
+        QFETCH(bool, upload);
+        FtpServer::Options options;
+        options.throttleBytesPerSecond = 256 * 1024; // a 4 MiB file takes 16 seconds
+        Flow flow(options);
+        const QByteArray big = content(6, 4 * 1024 * 1024);
+        writeBytes(flow.site.root + u"/big.jpg"_s, big);
+        QVERIFY(flow.open());
+        AppFixture &f = flow.f;
+        frmFTP *w = flow.w;
+        const QPointer<frmFTP> guard(w);
+        flow.connect(flow.profile());
+        QVERIFY(w->session().FtpConnected);
+        const QString local = f.home.makeFolder(u"Album"_s);
+        const QString temp = f.state().startup.TempFolderPath;
+        // The file part way through: on the server under its own name, or in the temporary
+        // folder.
+        QString partial;
+        if (upload) {
+            QVERIFY(QFile::remove(flow.site.root + u"/big.jpg"_s));
+            writeBytes(local + u"/big.jpg"_s, big);
+            w->setDir1Path(local);
+            selectOnly(w->lvLocal(), u"big.jpg"_s);
+            w->cmdSend()->click();
+            partial = flow.site.root + u"/big.jpg.gbpart"_s;
+        } else {
+            w->setDir1Path(local);
+            selectOnly(w->lvRemote(), u"big.jpg"_s);
+            w->cmdGet()->click();
+            partial = temp + u"/Gb44_big.jpg"_s;
+        }
+        QVERIFY(w->isWorking());
+        QTRY_VERIFY(QFileInfo(partial).size() > 0);
+        QTRY_VERIFY(f.program().part<FtpWindows>().animation.isLoaded());
+
+        w->close(); // the window goes at once; its transfer stops
+        QTRY_VERIFY(guard.isNull());
+        QVERIFY(!f.program().part<FtpWindows>().animation.isLoaded());
+        QVERIFY(f.waitForJobs(10000));
+        if (upload) {
+            // Never half a file under the real name on the server; the local file as it was.
+            QVERIFY(!QFileInfo::exists(flow.site.root + u"/big.jpg"_s));
+            QCOMPARE(readBytes(local + u"/big.jpg"_s), big);
+        } else {
+            QVERIFY(!QFileInfo::exists(local + u"/big.jpg"_s));
+            QVERIFY(QDir(temp).isEmpty());
+        }
+        QCOMPARE(f.home.logText(), QByteArray());
+
+        // The program takes new work, and a new window connects again.
+        QVERIFY(!f.program().isBusy());
+        QVERIFY(f.run(MainCommand::Ftp));
+        flow.w = ftpWindow(f);
+        QVERIFY(flow.w);
+        scriptEditor(f, [](frmFTPProperties &e) {
+            e.cboProfileName()->setCurrentIndex(0);
+            Q_EMIT e.cboProfileName()->activated(0);
+            e.findChild<QPushButton *>(u"cmdOK"_s)->click();
+        });
+        flow.w->cmdConnect()->click();
+        QVERIFY(f.waitForJobs());
+        QVERIFY(flow.w->session().FtpConnected);
     }
 
     void busyWindowMovesThePaper()
