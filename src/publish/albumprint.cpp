@@ -172,12 +172,42 @@ SheetPrinter::SheetPrinter(QPagedPaintDevice &device,
 
 SheetPrinter::~SheetPrinter() = default;
 
+void SheetPrinter::setStop(std::function<bool()> stopped,
+                           PauseBreak *pauseBreak,
+                           std::function<void()> abandon)
+{
+    m_stopRequested = std::move(stopped);
+    m_pauseBreak = pauseBreak;
+    m_abandon = std::move(abandon);
+}
+
+bool SheetPrinter::stopNow()
+{
+    if (!m_stopped && m_stopRequested && m_stopRequested()) {
+        m_stopped = true;
+    }
+    return m_stopped;
+}
+
 void SheetPrinter::pause()
 {
     m_pausedBefore.append(m_pages + 1);
     if (m_pauses) {
-        m_pauses->pause(Pauses::kPrintPauseMs);
+        m_pauses->pause(Pauses::kPrintPauseMs, m_pauseBreak);
     }
+}
+
+QString albumToPrint(const QString &albumPath,
+                     const QString &currentAlbumPath,
+                     const QString &fallbackCaption)
+{
+    if (!currentAlbumPath.trimmed().isEmpty()) {
+        return currentAlbumPath;
+    }
+    if (!albumPath.trimmed().isEmpty()) {
+        return albumPath;
+    }
+    return fallbackCaption;
 }
 
 Result<void> SheetPrinter::PrintPictureBoxThumbNails(const QString &albumPath,
@@ -196,15 +226,18 @@ Result<void> SheetPrinter::PrintPictureBoxThumbNails(const QString &albumPath,
     m_painter = &painter;
     m_pages = 0;
     m_pausedBefore.clear();
+    m_stopped = false;
 
-    if (currentAlbumPath.trimmed().isEmpty()) {
-        currentAlbumPath = albumPath;
-    }
-    if (currentAlbumPath.trimmed().isEmpty()) {
-        currentAlbumPath = fallbackCaption;
-    }
+    currentAlbumPath = albumToPrint(albumPath, currentAlbumPath, fallbackCaption);
     LayoutPrintThumbnails(currentAlbumPath);
     m_painter = nullptr;
+    if (m_stopped) {
+        if (m_abandon) {
+            m_abandon();
+        }
+        painter.end();
+        return {};
+    }
     if (!painter.end()) {
         const Failure failure{FailureNumber::PathFileAccessError,
                               QStringLiteral("The printer could not finish the print job")};
@@ -235,8 +268,14 @@ void SheetPrinter::LayoutPrintThumbnails(const QString &folder)
         // A full sheet: from the third one on it waits first; the last one always does. Every
         // sheet stays in this one job, so a printer that writes files keeps the sheets printed
         // before. Every sheet names the album its photos come from.
+        if (stopNow()) {
+            return;
+        }
         if (last || pageBreaks > 1) {
             pause();
+            if (stopNow()) {
+                return;
+            }
         }
         printSheet(photos, headerCaption() + u' ' + folder);
         if (!last) {
@@ -275,6 +314,9 @@ void SheetPrinter::printSheet(const QList<Photo> &photos, const QString &header)
     };
     const QFont nameFont = labelFont(QStringLiteral("Arial"), 8);
     const std::function<bool(int, QImage &)> draw = [&](int i, QImage &image) {
+        if (stopNow()) {
+            return false;
+        }
         const Photo &photo = photos[i];
         const Cell &cell = photo.cell;
         painter.setFont(nameFont);
@@ -299,7 +341,7 @@ void SheetPrinter::printSheet(const QList<Photo> &photos, const QString &header)
         }
         return true;
     };
-    runInOrder<QImage>(int(photos.size()), m_workers, decode, draw, [] {});
+    runInOrder<QImage>(int(photos.size()), m_workers, decode, draw, {});
 }
 
 // --- one photo -------------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -10,6 +12,7 @@
 #include "failure.h"
 
 class ImageMan;
+class PauseBreak;
 class Pauses;
 class QFontMetrics;
 class QPagedPaintDevice;
@@ -65,7 +68,14 @@ QString printingNotice();
 /// The printed name: centred when 14 characters or shorter.
 bool nameCentred(const QString &name);
 
-/// Prints album thumbnail sheets: the whole album in one print job, sheet after sheet.
+/// The album a print lists and names on its sheets: currentAlbumPath (the album shown) as it
+/// is; when blank, albumPath; when still blank, fallbackCaption (the album window's caption).
+QString albumToPrint(const QString &albumPath,
+                     const QString &currentAlbumPath,
+                     const QString &fallbackCaption = {});
+
+/// Prints album thumbnail sheets: the whole album in one print job, sheet after sheet. It may
+/// run on any one thread (a job's worker): it paints on its device alone and touches no window.
 class SheetPrinter
 {
 public:
@@ -88,6 +98,15 @@ public:
                                            QString &currentAlbumPath,
                                            const QString &fallbackCaption = {});
 
+    /// Stops the print once stopped() turns true: no further photo is drawn, no further sheet
+    /// begun, and a pause on pauseBreak (when given) ends when the break does. Before the
+    /// device's painting ends, abandon() (when given) runs, so a device that can drop its job
+    /// does. A stopped print logs nothing and is no failure: wasStopped() tells.
+    void setStop(std::function<bool()> stopped,
+                 PauseBreak *pauseBreak = nullptr,
+                 std::function<void()> abandon = {});
+    bool wasStopped() const { return m_stopped; }
+
     /// Sheets printed so far.
     int pagesPrinted() const { return m_pages; }
     /// For each pause, the number of the sheet printed after it (1-based).
@@ -100,6 +119,7 @@ private:
     void LayoutPrintThumbnails(const QString &folder);
     void printSheet(const QList<Photo> &photos, const QString &header);
     void pause();
+    bool stopNow();
 
     QPagedPaintDevice &m_device;
     Orientation m_orientation;
@@ -109,6 +129,10 @@ private:
     int m_pages = 0;
     int m_workers = 0;
     QList<int> m_pausedBefore;
+    std::function<bool()> m_stopRequested;
+    std::function<void()> m_abandon;
+    PauseBreak *m_pauseBreak = nullptr;
+    bool m_stopped = false;
 };
 
 /// Where a picture of the given pixel size and resolution lands when printed alone on a

@@ -79,13 +79,6 @@ Resized resizePhoto(const ResizePhoto &photo, const QList<ResizeTarget> &targets
     return out;
 }
 
-void pump(const ResizeContext &context)
-{
-    if (context.processEvents) {
-        context.processEvents();
-    }
-}
-
 /// The common run of every mode: targets are written for each photo in the given order; the
 /// last target's mode decides the folder, the progress and the closing.
 ResizeOutcome runResize(const ResizeContext &context,
@@ -102,7 +95,6 @@ ResizeOutcome runResize(const ResizeContext &context,
     if (const Result<bool> made = makeFolder(folder); !made) {
         context.log.error(kTag, made.failure());
     }
-    pump(context);
 
     if (photos.isEmpty()) {
         outcome.noPhotos = true;
@@ -146,7 +138,7 @@ ResizeOutcome runResize(const ResizeContext &context,
         }
         return true;
     };
-    runInOrder<Resized>(int(photos.size()), context.workers, work, deliver, context.processEvents);
+    runInOrder<Resized>(int(photos.size()), context.workers, work, deliver, {});
 
     if (email && progress.finished) {
         progress.finished();
@@ -307,11 +299,10 @@ ResizeOutcome ResizeWebImages(const ResizeContext &context,
 
 void clearResizedSelection(const ResizeOutcome &outcome,
                            PageSelection &selection,
-                           KeyedCollection &selectedPhotos,
-                           const std::function<void()> &processEvents)
+                           KeyedCollection &selectedPhotos)
 {
     untickResizedCells(outcome, selection, selectedPhotos);
-    emptyResizedSelection(outcome, selectedPhotos, processEvents);
+    emptyResizedSelection(outcome, selectedPhotos);
 }
 
 void untickResizedCells(const ResizeOutcome &outcome,
@@ -342,17 +333,12 @@ void untickResizedCells(const ResizeOutcome &outcome,
     }
 }
 
-void emptyResizedSelection(const ResizeOutcome &outcome,
-                           KeyedCollection &selectedPhotos,
-                           const std::function<void()> &processEvents)
+void emptyResizedSelection(const ResizeOutcome &outcome, KeyedCollection &selectedPhotos)
 {
     if (!outcome.clearSelection) {
         return;
     }
     while (!selectedPhotos.isEmpty()) {
         selectedPhotos.remove(selectedPhotos.entries().constLast().key);
-        if (processEvents) {
-            processEvents();
-        }
     }
 }

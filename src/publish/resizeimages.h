@@ -99,9 +99,6 @@ struct ResizeContext
     QString applicationFolder;
     /// Threads that decode and scale; 0 does all the work on the calling thread.
     int workers = 1;
-    /// Lets the user's window messages run between photos (the web page that still runs in its
-    /// window's handler); empty in a job, which runs on a worker.
-    std::function<void()> processEvents;
     /// Whether to stop: asked before each photo's copies are saved. A stopped run saves no
     /// further copy (each copy is written whole or not at all) and its outcome is cancelled.
     std::function<bool()> stopRequested;
@@ -161,11 +158,10 @@ ResizeOutcome ResizeWebImages(const ResizeContext &context,
 
 /// Applies an outcome's clearing to the page's ticks and to selectedPhotos: each listed band
 /// gets "skip", is unticked and its tag emptied (so SelectedPhotos is not touched by the tick),
-/// then the entries are removed last first, processEvents running after each removal.
+/// then the entries are removed last first.
 void clearResizedSelection(const ResizeOutcome &outcome,
                            PageSelection &selection,
-                           KeyedCollection &selectedPhotos,
-                           const std::function<void()> &processEvents = {});
+                           KeyedCollection &selectedPhotos);
 /// The first half of clearResizedSelection, for a window that changes its marks in one go: the
 /// outcome's bands, and those of cells ticked while the copies were made (every cell keyed in
 /// selectedPhotos, which is left as it is), are unticked under the "skip" tag.
@@ -173,7 +169,5 @@ void untickResizedCells(const ResizeOutcome &outcome,
                         PageSelection &selection,
                         const KeyedCollection &selectedPhotos);
 /// The second half: when the outcome clears the selection, selectedPhotos is emptied last entry
-/// first, processEvents running after each removal.
-void emptyResizedSelection(const ResizeOutcome &outcome,
-                           KeyedCollection &selectedPhotos,
-                           const std::function<void()> &processEvents = {});
+/// first.
+void emptyResizedSelection(const ResizeOutcome &outcome, KeyedCollection &selectedPhotos);

@@ -90,6 +90,12 @@ public:
     /// wants more than JobProgress. call must capture values only.
     void toWindow(std::function<void()> call);
 
+    /// Runs call once when the job is cancelled, on the thread that cancels it (the window
+    /// thread), or at once here when it was cancelled already: for a body waiting on something
+    /// isCancelled() cannot wake (a pause). call must be quick, safe from any thread and
+    /// capture values only; a later call replaces an earlier one not yet run.
+    void whenCancelled(std::function<void()> call);
+
 private:
     friend class JobRunner;
     /// One thing the worker hands to the window thread, in order.
@@ -112,6 +118,8 @@ private:
         /// The question waiting for an answer, at most one, and its answer once given.
         std::optional<QPromise<JobAnswer>> pending;
         std::optional<JobAnswer> answer;
+        /// Run by the runner's cancel(), once (JobContext::whenCancelled).
+        std::function<void()> onCancel;
         /// Fulfils the pending question with given; false when none was waiting.
         bool fulfil(const JobAnswer &given);
     };

@@ -87,6 +87,22 @@ void JobContext::toWindow(std::function<void()> call)
     hand(std::move(item));
 }
 
+void JobContext::whenCancelled(std::function<void()> call)
+{
+    {
+        // cancel() raises the flag before it takes the hook under the lock: either it finds
+        // this one, or the flag is seen here.
+        const std::lock_guard lock(m_shared->mutex);
+        if (!m_shared->cancelled.load()) {
+            m_shared->onCancel = std::move(call);
+            return;
+        }
+    }
+    if (call) {
+        call();
+    }
+}
+
 // --- JobRunner: the window thread's side ---------------------------------------------------------
 
 JobRunner::JobRunner(QObject *parent)
@@ -130,6 +146,14 @@ void JobRunner::cancel()
         return;
     }
     m_shared->cancelled.store(true);
+    std::function<void()> onCancel;
+    {
+        const std::lock_guard lock(m_shared->mutex);
+        onCancel = std::exchange(m_shared->onCancel, nullptr);
+    }
+    if (onCancel) {
+        onCancel();
+    }
     if (m_asking && m_questions) {
         m_questions->withdraw();
     }

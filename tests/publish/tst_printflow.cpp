@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -20,6 +21,7 @@
 #include "pause.h"
 #include "pdfreader.h"
 #include "picturemaker.h"
+#include "press.h"
 #include "program.h"
 #include "promptcontrols.h"
 
@@ -72,6 +74,9 @@ private Q_SLOTS:
     void cancelledDialogsPrintNothing();
     void noWindowAsksForTheAlbum();
     void viewerActivePrintsItsPhotoAlone();
+    void mainWindowClosedWhilePrinting();
+    void printStoppedInItsPause_data();
+    void printStoppedInItsPause();
 };
 
 void TestPrintFlow::albumPageActivePrintsItsSheets()
@@ -268,8 +273,75 @@ void TestPrintFlow::viewerActivePrintsItsPhotoAlone()
     });
     QWidget *viewer = f.main().mdiArea()->subWindowList().constFirst()->widget();
     QTest::mouseClick(viewer->findChild<QPushButton *>(u"cmdPrint"_s), Qt::LeftButton);
+    QVERIFY(f.waitForJobs());
     QCOMPARE(pdfPages(fromButton), 1);
     QCOMPARE(pdfImages(fromButton), 1);
+}
+
+void TestPrintFlow::mainWindowClosedWhilePrinting()
+{
+    AppFixture f;
+    f.program().pauses() = Pauses(DrivenTicker::factory(nullptr));
+    const QString album = makeAlbum(f, u"closed"_s, 43);
+    QVERIFY(f.openFolderPage(album));
+    const QString pdf = f.home.root() + u"/closed.pdf"_s;
+    answerPrintingTo(f, pdf);
+    QVERIFY(f.start(MainCommand::Print));
+    QVERIFY(f.program().jobs().isRunning());
+
+    f.main().close();
+    QVERIFY(!f.main().isVisible());
+    QVERIFY(f.waitForJobs());
+
+    // The print went on to its end: both sheets, whole.
+    QCOMPARE(pdfPages(pdf), 2);
+    QCOMPARE(pdfText(pdf, 1).count(u".jpg"_s), 42);
+    QCOMPARE(pdfText(pdf, 2).count(u".jpg"_s), 1);
+    QVERIFY(!f.program().msgBox.loaded());
+    QVERIFY(!f.program().isBusy());
+    QVERIFY2(f.home.logText().isEmpty(), f.home.logText().constData());
+}
+
+void TestPrintFlow::printStoppedInItsPause_data()
+{
+    QTest::addColumn<bool>("shutDown");
+    QTest::newRow("notice's Cancel") << false;
+    QTest::newRow("program shut down") << true;
+}
+
+void TestPrintFlow::printStoppedInItsPause()
+{
+    QFETCH(bool, shutDown);
+    AppFixture f;
+    // A print pause that its clock never ends: only stopping the print ends it.
+    f.program().pauses() = Pauses([] {
+        return std::make_unique<DrivenTicker>(false);
+    });
+    const QString album = makeAlbum(f, u"stopped"_s, 43);
+    QVERIFY(f.openFolderPage(album));
+    const QString pdf = f.home.root() + u"/stopped.pdf"_s;
+    answerPrintingTo(f, pdf);
+    QVERIFY(f.start(MainCommand::Print));
+    // The first sheet is composed; the pause before the last one waits on the worker while
+    // the windows stay live.
+    QTRY_COMPARE(f.program().pauses().waiting(), 1);
+
+    if (shutDown) {
+        f.app.reset();
+    } else {
+        frmMsgBox *notice = f.program().msgBox.loaded();
+        QVERIFY(notice && notice->isVisible());
+        press(PromptControls::cmdCancel(*notice));
+        QVERIFY(f.waitForJobs());
+        QCOMPARE(f.program().pauses().waiting(), 0);
+        QVERIFY(!f.program().msgBox.loaded());
+        QVERIFY(!f.program().isBusy());
+    }
+    // Nothing half-written under the chosen name, and nothing left beside it.
+    QVERIFY(!QFileInfo::exists(pdf));
+    QCOMPARE(QDir(f.home.root()).entryList({u"*stopped*"_s}, QDir::Files | QDir::Hidden),
+             QStringList());
+    QVERIFY2(f.home.logText().isEmpty(), f.home.logText().constData());
 }
 
 QTEST_MAIN(TestPrintFlow)

@@ -371,17 +371,13 @@ private Q_SLOTS:
         outcome.clearSelection = true;
         // Ticked while the copies were made: its entry goes with the others, so must its tick.
         QVERIFY(selection.setTicked(1, true, u"/a/b.jpg"_s).ok());
-        int pumps = 0;
 
-        clearResizedSelection(outcome, selection, state->SelectedPhotos, [&pumps] {
-            ++pumps;
-        });
+        clearResizedSelection(outcome, selection, state->SelectedPhotos);
         for (int i = 0; i < 3; ++i) {
             QVERIFY(!selection.marks(i).ticked);
             QVERIFY(selection.marks(i).chkSelectedTag.isEmpty());
         }
         QVERIFY(state->SelectedPhotos.isEmpty());
-        QCOMPARE(pumps, 3);
         QVERIFY(home.logText().isEmpty());
     }
 };

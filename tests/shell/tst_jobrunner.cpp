@@ -85,6 +85,8 @@ private Q_SLOTS:
     void waitingCallRunsOnceWhenFree_data();
     void waitingCallRunsOnceWhenFree();
     void cancelWakesAWaitingWorker();
+    void cancelRunsTheBodysWakeUp_data();
+    void cancelRunsTheBodysWakeUp();
     void destroyedWithAJobRunning_data();
     void destroyedWithAJobRunning();
 };
@@ -285,6 +287,54 @@ void TestJobRunner::cancelWakesAWaitingWorker()
     QVERIFY(got.cancelled && !got.ok);
     QVERIFY(cancelledSeen);
     QCOMPARE(questions.asked.size(), 1);
+}
+
+void TestJobRunner::cancelRunsTheBodysWakeUp_data()
+{
+    QTest::addColumn<bool>("destroyed");
+    QTest::newRow("cancelled") << false;
+    QTest::newRow("runner destroyed") << true;
+}
+
+void TestJobRunner::cancelRunsTheBodysWakeUp()
+{
+    QFETCH(bool, destroyed);
+    auto runner = std::make_unique<JobRunner>();
+    // The worker waits on something only its wake-up call ends (as a pause on its own clock).
+    auto wake = std::make_shared<std::promise<void>>();
+    std::shared_future<void> woken = wake->get_future().share();
+    auto waiting = std::make_shared<Gate>();
+    auto wakeUps = std::make_shared<std::atomic<int>>(0);
+    auto lateCalls = std::make_shared<std::atomic<int>>(0);
+    QList<JobEnd> ends;
+    Job job;
+    job.body = [wake, woken, waiting, wakeUps, lateCalls](JobContext &context) {
+        context.whenCancelled([wake, wakeUps] {
+            ++*wakeUps;
+            wake->set_value();
+        });
+        waiting->open.set_value();
+        woken.wait();
+        // Asked for after the cancel: called at once, here.
+        context.whenCancelled([lateCalls] {
+            ++*lateCalls;
+        });
+    };
+    job.finished = [&ends](JobEnd end) {
+        ends.append(end);
+    };
+    QVERIFY(runner->start(std::move(job)));
+    waiting->opened.wait();
+
+    if (destroyed) {
+        runner.reset();
+    } else {
+        runner->cancel();
+        QTRY_COMPARE(ends, QList<JobEnd>{JobEnd::Cancelled});
+        runner->cancel();
+    }
+    QCOMPARE(wakeUps->load(), 1);
+    QCOMPARE(lateCalls->load(), 1);
 }
 
 void TestJobRunner::destroyedWithAJobRunning_data()

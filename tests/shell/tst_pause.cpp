@@ -1,6 +1,9 @@
 // The pause service: each pause waits for its own clock while the event loop runs.
 
+#include <atomic>
+
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include "driventicker.h"
@@ -14,6 +17,7 @@ private Q_SLOTS:
     void waitsOneIntervalServingEvents();
     void aPauseInsideAnotherEndsOnItsOwnClock();
     void switchedOffReturnsAtOnce();
+    void aBreakEndsAPauseOnAnotherThread();
 };
 
 void TestPause::waitsOneIntervalServingEvents()
@@ -77,6 +81,32 @@ void TestPause::switchedOffReturnsAtOnce()
     pauses.pause(Pauses::kPrintPauseMs);
     QVERIFY(!madeClock);
     QCOMPARE(pauses.requested(), QList<int>{8000});
+}
+
+void TestPause::aBreakEndsAPauseOnAnotherThread()
+{
+    // A clock that never ticks: only the break ends the pause, which waits on a worker.
+    Pauses pauses([] {
+        return std::make_unique<DrivenTicker>(false);
+    });
+    PauseBreak pauseBreak;
+    std::atomic<bool> returned{false};
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        pauses.pause(Pauses::kPrintPauseMs, &pauseBreak);
+        returned = true;
+    }));
+    worker->start();
+    QTRY_COMPARE(pauses.waiting(), 1);
+    QVERIFY(!returned);
+
+    pauseBreak.end();
+    QVERIFY(worker->wait(QDeadlineTimer(60000)));
+    QVERIFY(returned);
+    QCOMPARE(pauses.waiting(), 0);
+
+    // Once ended, a pause on the same break does not wait; it is still recorded.
+    pauses.pause(Pauses::kPrintPauseMs, &pauseBreak);
+    QCOMPARE(pauses.requested(), QList<int>({8000, 8000}));
 }
 
 QTEST_GUILESS_MAIN(TestPause)

@@ -46,7 +46,6 @@ ResizeContext resizeContext(const Program &program)
     context.log = program.state().log;
     context.applicationFolder = program.state().startup.ApplicationFolder;
     context.workers = defaultWorkerCount();
-    context.processEvents = letPendingMessagesRun;
     return context;
 }
 
@@ -62,7 +61,6 @@ void runResizeCommand(Program &program)
     // The job gets values only: the photos as they are ticked now, the folders, the log. The
     // page and the windows may close while it works.
     ResizeContext context = resizeContext(program);
-    context.processEvents = nullptr;
     const QList<ResizePhoto> photos = tickedPhotos(program, page);
     const auto outcome = std::make_shared<ResizeOutcome>();
     // The progress window, on the window thread only.

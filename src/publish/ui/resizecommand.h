@@ -8,7 +8,7 @@ class frmChildMain;
 class Program;
 
 /// The resizer's context in the running program: its error log, the program home (the e-mail
-/// folder lies beside it), one decoding thread per core, window messages between photos.
+/// folder lies beside it), one decoding thread per core.
 ResizeContext resizeContext(const Program &program);
 
 /// The photos ticked on page (SelectedPhotos, in ticking order), looked up among its cells;

@@ -1,5 +1,7 @@
 #include "webpagecommand.h"
 
+#include <memory>
+
 #include <QDate>
 #include <QLineEdit>
 #include <QPointer>
@@ -8,7 +10,7 @@
 #include "appstate.h"
 #include "frmchildmain.h"
 #include "frmhtml.h"
-#include "librarycontext.h"
+#include "job.h"
 #include "program.h"
 #include "prompts.h"
 #include "resizecommand.h"
@@ -65,28 +67,52 @@ void runWebPageCommand(Program &program)
         showNotice(program, WebPageTextUi::noAlbumNotice());
         return;
     }
-    const BusyToken busy = program.busy();
-    QPointer<frmChildMain> page = activeAlbumPage(program);
-    const QString caption = page ? page->windowTitle() : QString();
-    const QString pageName = suggestedPageName(state.CurrentAlbumPath, caption);
-    if (state.CurrentAlbumPath.trimmed().isEmpty()) {
-        state.CurrentAlbumPath = caption;
-    }
-    if (!askWebPageOptions(program, pageName)) {
-        return;
+    const QPointer<frmChildMain> page = activeAlbumPage(program);
+    {
+        // The options window belongs to the command: no other long work starts while it is open.
+        const BusyToken busy = program.busy();
+        const QString caption = page ? page->windowTitle() : QString();
+        const QString pageName = suggestedPageName(state.CurrentAlbumPath, caption);
+        if (state.CurrentAlbumPath.trimmed().isEmpty()) {
+            state.CurrentAlbumPath = caption;
+        }
+        if (!askWebPageOptions(program, pageName)) {
+            return;
+        }
+        // Every photo of the page goes onto the web page.
+        SelectAllPhotos(program);
+        if (page) {
+            page->update();
+        }
     }
 
-    // Every photo of the page goes onto the web page.
-    SelectAllPhotos(program);
-    letPendingMessagesRun();
-    if (page) {
-        page->update();
-    }
-    const ResizeOutcome outcome = createWebPage(resizeContext(program),
-                                                webPageState(program),
-                                                state.CurrentAlbumPath,
-                                                state.startup.PictureExtensions,
-                                                tickedPhotos(program, page),
-                                                QDate::currentDate());
-    finishResize(program, page, outcome);
+    // The job gets values only: the options of this run, the album, the photos as they are
+    // ticked now. The page and the windows may close while it works.
+    ResizeContext context = resizeContext(program);
+    const QString album = state.CurrentAlbumPath;
+    const QStringList extensions = state.startup.PictureExtensions;
+    const QList<ResizePhoto> photos = tickedPhotos(program, page);
+    const QDate today = QDate::currentDate();
+    // The run's copy of the web page's values: the page path completed, the options as written.
+    const auto written = std::make_shared<WebPageState>(webPageState(program));
+    const auto outcome = std::make_shared<ResizeOutcome>();
+
+    Job job;
+    job.name = QStringLiteral("Web Page");
+    job.body =
+        [context, album, extensions, photos, today, written, outcome](JobContext &work) mutable {
+            context.stopRequested = [&work] {
+                return work.isCancelled();
+            };
+            *outcome = createWebPage(context, *written, album, extensions, photos, today);
+        };
+    job.finished = [&program, page, written, outcome](JobEnd end) {
+        WebPageState &kept = webPageState(program);
+        kept.WebPagePath = written->WebPagePath;
+        kept.options = written->options;
+        if (end == JobEnd::Completed && !outcome->cancelled) {
+            finishResize(program, page, *outcome);
+        }
+    };
+    program.startJob(std::move(job));
 }

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDate>
 #include <QLabel>
 #include <QMdiArea>
@@ -94,7 +93,6 @@ void MDIMain::showMaximisedInFront()
     showMaximized();
     raise();
     activateWindow();
-    QCoreApplication::processEvents();
 }
 
 QAction *MDIMain::menuItem(const QString &name) const
@@ -215,7 +213,6 @@ void MDIMain::closeEvent(QCloseEvent *event)
     m_program.unloadAllWindowsExceptMain();
     hide();
     event->ignore();
-    QCoreApplication::processEvents();
 }
 
 void MDIMain::setCommandPanelEnabled(bool enabled)

@@ -137,7 +137,7 @@ private:
     /// Enables each command's panel picture, caption and menu items when it is provided.
     void updateCommandStates();
     void fillWindowList();
-    void showBrowser(const QString &address, bool letEventsRun);
+    void showBrowser(const QString &address);
     QString hoverTextAt(QWidget *panel, const QPoint &pos) const;
 
     Program &m_program;

@@ -3,7 +3,6 @@
 
 #include <QAction>
 #include <QClipboard>
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,13 +46,10 @@ void MDIMain::provideOwnCommands()
     own(MainCommand::DeletePhoto, &MDIMain::DeletePhotoCommand);
 }
 
-void MDIMain::showBrowser(const QString &address, bool letEventsRun)
+void MDIMain::showBrowser(const QString &address)
 {
     frmBrowser &browser = m_program.browserWindow.load();
     browser.navigate(address);
-    if (letEventsRun) {
-        QCoreApplication::processEvents();
-    }
     if (frmBrowser *loaded = m_program.browserWindow.loaded()) {
         loaded->show();
         loaded->raise();
@@ -62,12 +58,12 @@ void MDIMain::showBrowser(const QString &address, bool letEventsRun)
 
 void MDIMain::GoOnlineCommand()
 {
-    showBrowser(ShellTexts::vendorUploadsPage(), false);
+    showBrowser(ShellTexts::vendorUploadsPage());
 }
 
 void MDIMain::WebsiteCommand()
 {
-    showBrowser(ShellTexts::vendorHomePage(), true);
+    showBrowser(ShellTexts::vendorHomePage());
 }
 
 void MDIMain::BackgroundCommand()

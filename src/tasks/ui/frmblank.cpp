@@ -1,7 +1,6 @@
 #include "frmblank.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -238,8 +237,9 @@ bool frmBlank::showPhoto(bool pasted, int index, const QString &path, bool stepp
     Tag = QString::number(index);
     m_slides.setIndex(index);
     m_pnlPicHolder->setLineWidth(0);
+    // Hidden while the photo changes and shown again below, all in this one step: the window
+    // paints the new photo once, after it, and no tick or click runs in between.
     m_pnlPicHolder->hide();
-    QCoreApplication::processEvents();
 
     const bool fromFile = !path.trimmed().isEmpty();
     QString source;
@@ -265,7 +265,6 @@ bool frmBlank::showPhoto(bool pasted, int index, const QString &path, bool stepp
                !shown) {
         loaded = shown.failure();
     }
-    QCoreApplication::processEvents();
     if (!loaded || m_picture.engine().isEmpty()) {
         PromptSpec notice;
         notice.text = ViewerRules::unableToFindText();
@@ -305,7 +304,6 @@ bool frmBlank::showPhoto(bool pasted, int index, const QString &path, bool stepp
     if (!fromFile) {
         prefetchAround(index);
     }
-    QCoreApplication::processEvents();
     return true;
 }
 
@@ -350,8 +348,8 @@ void frmBlank::cboFilter_Click(int position)
         m_sliderContrast->setValue(ImageMan::kNeutralContrast);
     }
     (void)m_picture.selectFilter(entry); // failures change nothing on screen
-    m_imageMan1->update();
-    QCoreApplication::processEvents();
+    // Painted now, while the wait cursor still shows.
+    m_imageMan1->repaint();
 }
 
 void frmBlank::sliderBrightness_Change()

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFrame>
 #include <QGroupBox>
@@ -401,7 +400,6 @@ void frmDirListBox::Drive1_Change()
         }
     }
     dirMain_Click();
-    QCoreApplication::processEvents();
 }
 
 int frmDirListBox::showModal()

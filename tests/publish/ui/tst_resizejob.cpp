@@ -1,7 +1,9 @@
-// The e-mail copies as a job: the windows may close while the copies are made, and the program
-// may shut down; no crash, every copy whole, every photo untouched.
+// The e-mail copies and the web page as jobs: the windows may close while the copies are made,
+// and the program may shut down; no crash, every file whole, every photo untouched.
 
+#include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMdiSubWindow>
@@ -13,6 +15,7 @@
 #include "appstate.h"
 #include "featureseams.h"
 #include "frmchildmain.h"
+#include "frmhtml.h"
 #include "frmmsgbox.h"
 #include "libraryfixture.h"
 #include "mdimain.h"
@@ -71,6 +74,8 @@ private Q_SLOTS:
     void windowsCloseWhileCopiesAreMade_data();
     void windowsCloseWhileCopiesAreMade();
     void secondResizeRefusedWhileTheFirstRuns();
+    void webPageWhileWindowsClose_data();
+    void webPageWhileWindowsClose();
 };
 
 void TestResizeJob::windowsCloseWhileCopiesAreMade_data()
@@ -176,6 +181,71 @@ void TestResizeJob::secondResizeRefusedWhileTheFirstRuns()
     QVERIFY(f.waitForJobs());
     QCOMPARE(QDir(f.home.root() + u"/All_Email_Photos"_s).entryList(QDir::Files).size(), kPhotos);
     QVERIFY2(f.home.logText().isEmpty(), f.home.logText().constData());
+}
+
+void TestResizeJob::webPageWhileWindowsClose_data()
+{
+    QTest::addColumn<bool>("shutDown");
+    QTest::newRow("main window") << false;
+    QTest::newRow("program") << true;
+}
+
+void TestResizeJob::webPageWhileWindowsClose()
+{
+    QFETCH(bool, shutDown);
+    AppFixture f;
+    const QString album = f.home.makeFolder(u"Holiday"_s);
+    QVERIFY(openTickedAlbum(f, album));
+    f.dialogs.onExec(ScriptedDialogs::showing<frmHTML>([](frmHTML &form) {
+        press(form.cmdOK());
+    }));
+    QString closingText;
+    f.scriptPrompt([&closingText](frmMsgBox &box) {
+        closingText = box.helpText();
+        press(PromptControls::cmdOK(box));
+    });
+
+    QVERIFY(f.start(MainCommand::WebPage));
+    QVERIFY(f.program().jobs().isRunning());
+    const QString folder = album + u"/Web_Page_"_s + QDate::currentDate().toString(u"MMddyyyy"_s);
+    QStringList expected{u"Holiday.html"_s,
+                         u"left_Holiday.html"_s,
+                         u"blank.htm"_s,
+                         u"header.htm"_s};
+    for (int i = 0; i < kPhotos; ++i) {
+        expected << u"sm_"_s + photoName(i) << u"lg_"_s + photoName(i);
+    }
+    if (shutDown) {
+        f.app.reset();
+        QVERIFY(closingText.isEmpty());
+    } else {
+        f.main().close();
+        QVERIFY(!f.main().isVisible());
+        QVERIFY(f.waitForJobs());
+        // The page was made to its end: its closing message, and nothing left ticked.
+        QVERIFY2(closingText.startsWith(u"\nYour Web Page & Files have been resized"_s),
+                 qPrintable(closingText));
+        QVERIFY(f.state().SelectedPhotos.isEmpty());
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), expected.size());
+    }
+
+    // Whatever is there is whole, under its own name; the photos are untouched.
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+        QVERIFY2(expected.contains(name), qPrintable(name));
+        const QString path = folder + u'/' + name;
+        if (name.endsWith(u".jpg"_s)) {
+            QImageReader copy(path);
+            QCOMPARE(copy.size().width(), name.startsWith(u"sm_"_s) ? 98 : 350);
+            QVERIFY2(!copy.read().isNull(), qPrintable(name));
+        } else {
+            QFile page(path);
+            QVERIFY(page.open(QIODevice::ReadOnly));
+            QVERIFY2(page.readAll().trimmed().toLower().endsWith("</html>"), qPrintable(name));
+        }
+    }
+    for (int i = 0; i < kPhotos; ++i) {
+        QCOMPARE(QImageReader(album + u'/' + photoName(i)).size(), QSize(1600, 1200));
+    }
 }
 
 QTEST_MAIN(TestResizeJob)
