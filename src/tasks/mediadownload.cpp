@@ -389,12 +389,15 @@ QList<VerifiedCopy> MediaDownload::copyPhotos(const QStringList &pathList,
         if (advanced) {
             advanced(i + 1, n);
         }
-        return true;
+        return !stopRequested();
     };
-    runInOrder<Result<CopyCheck>>(n, copyWorkers(), work, deliver, [this] {
-        m_context.pump();
-    });
+    runInOrder<Result<CopyCheck>>(n, copyWorkers(), work, deliver, {});
     return copies;
+}
+
+bool MediaDownload::stopRequested() const
+{
+    return m_stopRequested && m_stopRequested();
 }
 
 int MediaDownload::copyWorkers() const
@@ -425,12 +428,11 @@ MediaDownload::HandleMediaFound(const QString &sourcePath, const QString &descri
     // The flag lives as long as this download, whichever way it ends.
     std::optional<DownloadFlagGuard> prompting;
     if (!manual) {
-        prompting.emplace(m_state.MediaPromptActive);
+        prompting.emplace(m_questions, m_state.MediaPromptActive);
         if (!m_questions.confirmDownload(DownloadText::mediaConnectionQuestion())) {
             outcome.end = DownloadEnd::DownloadDeclined;
             return outcome;
         }
-        m_context.pump();
         if (photoCount(listCardPhotos(sourcePath, true, m_context.PictureExtensions, m_context.log))
             == 0) {
             m_questions.showNotice(DownloadText::noPhotosNotice());
@@ -450,7 +452,6 @@ MediaDownload::HandleMediaFound(const QString &sourcePath, const QString &descri
         m_context.log.error(kHandleTag, made.failure());
     }
 
-    m_context.pump();
     const QStringList photos =
         listCardPhotos(sourcePath, true, m_context.PictureExtensions, m_context.log);
     outcome.found = int(photoCount(photos));
@@ -469,7 +470,11 @@ MediaDownload::HandleMediaFound(const QString &sourcePath, const QString &descri
                                          outcome.found,
                                          outcome.failures.reasons());
 
-    m_context.pump();
+    if (stopRequested()) {
+        m_questions.endProgress();
+        outcome.end = DownloadEnd::Stopped;
+        return outcome;
+    }
     m_questions.setMessage(DownloadText::cataloguingMessage());
     const Result<void> catalogued =
         catalogueAlbum(outcome.albumPath, m_questions.builderProgress());
@@ -502,13 +507,11 @@ MediaDownload::HandleMediaFound(const QString &sourcePath, const QString &descri
         return outcome;
     }
     m_questions.beginProgress(DownloadText::deletingMessage(), QString(), 0);
-    m_context.pump();
     outcome.deletion = DeleteMediaPhotos(sourcePath,
                                          true,
                                          outcome.copies,
                                          m_context.PictureExtensions,
                                          m_context.log);
-    m_context.pump();
     m_questions.endProgress();
     prompting.reset();
     m_questions.showNotice(DownloadText::finishedNotice(outcome.deletion.kept, failedLine));
@@ -520,7 +523,7 @@ MediaDownload::HandleMediaFound(const QString &sourcePath, const QString &descri
 std::optional<DownloadOutcome>
 MediaDownload::manualDownload(const std::function<std::optional<QString>()> &chooseSource)
 {
-    DownloadFlagGuard choosing(m_state.ManualDownloadActive);
+    DownloadFlagGuard choosing(m_questions, m_state.ManualDownloadActive);
     const std::optional<QString> source = chooseSource();
     if (!source) {
         return std::nullopt;

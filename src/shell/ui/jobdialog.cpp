@@ -39,6 +39,22 @@ void JobQuestionDialogs::show(const JobQuestion &question,
     // One question at a time: a job waits for each answer before it asks again.
     withdraw();
     m_reply = std::move(reply);
+    const quint64 asked = ++m_asked;
+    if (question.window) {
+        // The feature's own window; its reply may come at once, before its closer is known.
+        // A window may outlive the program's questions: its late reply then reaches nothing.
+        const std::weak_ptr<int> alive = m_lifetime;
+        std::function<void()> closer =
+            question.window([this, alive, asked](const JobAnswer &given) {
+                if (!alive.expired() && asked == m_asked && m_reply) {
+                    answer(given);
+                }
+            });
+        if (asked == m_asked && m_reply) {
+            m_closeWindow = std::move(closer);
+        }
+        return;
+    }
     auto *box = new frmMsgBox(m_program, m_program.mainWidget());
     m_box = box;
     describePrompt(*box, specOf(question));
@@ -80,6 +96,12 @@ void JobQuestionDialogs::withdraw()
 
 void JobQuestionDialogs::close(bool fromItsOwnButton)
 {
+    if (const std::function<void()> closeWindow = std::move(m_closeWindow)) {
+        m_closeWindow = nullptr;
+        if (!fromItsOwnButton) {
+            closeWindow();
+        }
+    }
     if (!m_box) {
         return;
     }
