@@ -18,7 +18,6 @@
 #include "filename.h"
 #include "joinpath.h"
 #include "listfiles.h"
-#include "orderedpool.h"
 #include "safefile.h"
 
 using namespace Qt::StringLiterals;
@@ -361,14 +360,19 @@ QList<VerifiedCopy> MediaDownload::copyPhotos(const QStringList &pathList,
     // the card's removal, not to a fault of its own.
     const CardRoot card =
         n > 0 ? CardRoot::of(pathList[1].left(pathList[1].lastIndexOf(u'/'))) : CardRoot();
-    const std::function<Result<CopyCheck>(int)> work = [&](int i) -> Result<CopyCheck> {
-        if (targets[i].isEmpty()) {
-            return Failures::fileAlreadyExists();
+    QList<BatchCopy> files;
+    for (int k = 1; k <= n; ++k) {
+        BatchCopy file;
+        file.source = pathList[k];
+        if (!targets[k - 1].isEmpty()) {
+            file.targets.append(targets[k - 1]);
         }
-        return copyNew(pathList[i + 1], targets[i]);
-    };
-    const std::function<bool(int, Result<CopyCheck> &)> deliver = [&](int i,
-                                                                      Result<CopyCheck> &copied) {
+        files.append(file);
+    }
+    bool stopped = false;
+    const auto deliver = [&](int i, BatchCopyResult &result) {
+        const Result<CopyCheck> copied =
+            result.isEmpty() ? Result<CopyCheck>(Failures::fileAlreadyExists()) : result.first();
         if (copied) {
             copies.append({pathList[i + 1], targets[i], copied.value()});
         } else {
@@ -386,12 +390,16 @@ QList<VerifiedCopy> MediaDownload::copyPhotos(const QStringList &pathList,
                 }
             }
         }
+        return !stopped;
+    };
+    // The progress counts the photos as they are written; their checks follow in groups.
+    const auto written = [&](int i) {
         if (advanced) {
             advanced(i + 1, n);
         }
-        return !stopRequested();
+        stopped = stopped || stopRequested();
     };
-    runInOrder<Result<CopyCheck>>(n, copyWorkers(), work, deliver, {});
+    copyNewBatch(files, copyWorkers(), deliver, written);
     return copies;
 }
 
