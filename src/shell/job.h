@@ -27,6 +27,22 @@ struct JobProgress
     int maximum = -1;
 };
 
+/// The answer to a JobQuestion: OK or not and the entry's text, or "cancel" when the job was
+/// cancelled (or the program shut down) before anybody answered.
+struct JobAnswer
+{
+    bool ok = false;
+    QString entry;
+    bool cancelled = false;
+
+    static JobAnswer cancel()
+    {
+        JobAnswer answer;
+        answer.cancelled = true;
+        return answer;
+    }
+};
+
 /// A question a job asks mid-way (categorise, delete from the card, overwrite, certificate, ...).
 /// The window side shows it in a dialog of its own; look, when set, carries the window layer's
 /// full description of the dialog (a PromptSpec) and wins over the plain fields.
@@ -42,22 +58,12 @@ struct JobQuestion
     QString entryLabel;
     QString entryText;
     std::any look;
-};
-
-/// The answer to a JobQuestion: OK or not and the entry's text, or "cancel" when the job was
-/// cancelled (or the program shut down) before anybody answered.
-struct JobAnswer
-{
-    bool ok = false;
-    QString entry;
-    bool cancelled = false;
-
-    static JobAnswer cancel()
-    {
-        JobAnswer answer;
-        answer.cancelled = true;
-        return answer;
-    }
+    /// A window of the asking feature's own (a folder picker, a step that must end before the
+    /// job goes on) instead of the prompt dialog. Called on the window thread with reply, it
+    /// shows its window without waiting and calls reply once, when the answer is known (at once
+    /// for a step without a window). It returns what closes its window when the question is
+    /// withdrawn (the job cancelled); reply does nothing from then on.
+    std::function<std::function<void()>(std::function<void(const JobAnswer &)> reply)> window;
 };
 
 /// How a job ended, as its finished step learns it.

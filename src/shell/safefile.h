@@ -3,7 +3,9 @@
 #include <functional>
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include "failure.h"
 
@@ -38,6 +40,10 @@ struct CopyCheck
     qint64 size = 0;
     /// SHA-256 of the content, read back from the copy after it reached the disk.
     QByteArray hash;
+    /// The original's modification time, which the copy was given (seconds since the epoch and
+    /// nanoseconds).
+    qint64 modifiedSeconds = 0;
+    long modifiedNanoseconds = 0;
 };
 
 /// Copies the file source to the new file target (no replace: FileAlreadyExists when target
@@ -45,6 +51,34 @@ struct CopyCheck
 /// compared with the source by size and content hash, given the source's modification time, and
 /// only then given its name. Returns what was verified; on any failure nothing is left at target.
 Result<CopyCheck> copyNew(const QString &source, const QString &target);
+
+/// One file of copyNewBatch: the file to copy and the new files to make of it, one per folder
+/// (an album, a backup folder on another disk).
+struct BatchCopy
+{
+    QString source;
+    QStringList targets;
+};
+
+/// What copyNewBatch made of one file: for each of its targets, in order, what was verified or
+/// why that copy failed.
+using BatchCopyResult = QList<Result<CopyCheck>>;
+
+/// copyNew for many files, each copy with copyNew's guarantee (never replaces; on disk, read
+/// back and equal to the original by size and hash, dated, named only then; nothing left at a
+/// target that failed), made faster by sharing work: each original is read once for all of its
+/// targets, copies are written on up to workers threads (none: on this thread), a group's
+/// copies are flushed together, and each folder's new names are flushed once per group. Groups
+/// are small (a bounded number of files and bytes), so open files and memory stay bounded
+/// whatever the number of files. done(i, result) is called on the calling thread for every
+/// file in order, once its copies are named; when it returns false no further file is copied,
+/// copies in flight are finished, and copyNewBatch returns false. written(i), when given, is
+/// called on the calling thread for every file in order once its copies were written (not yet
+/// checked): the progress of the copy.
+bool copyNewBatch(const QList<BatchCopy> &files,
+                  int workers,
+                  const std::function<bool(int, BatchCopyResult &)> &done,
+                  const std::function<void(int)> &written = {});
 
 /// Moves the file source to target without replacing target. On one file system this is a
 /// rename; across file systems the file is copied with copyNew and the original deleted only

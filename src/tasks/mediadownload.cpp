@@ -18,7 +18,6 @@
 #include "filename.h"
 #include "joinpath.h"
 #include "listfiles.h"
-#include "orderedpool.h"
 #include "safefile.h"
 
 using namespace Qt::StringLiterals;
@@ -361,14 +360,19 @@ QList<VerifiedCopy> MediaDownload::copyPhotos(const QStringList &pathList,
     // the card's removal, not to a fault of its own.
     const CardRoot card =
         n > 0 ? CardRoot::of(pathList[1].left(pathList[1].lastIndexOf(u'/'))) : CardRoot();
-    const std::function<Result<CopyCheck>(int)> work = [&](int i) -> Result<CopyCheck> {
-        if (targets[i].isEmpty()) {
-            return Failures::fileAlreadyExists();
+    QList<BatchCopy> files;
+    for (int k = 1; k <= n; ++k) {
+        BatchCopy file;
+        file.source = pathList[k];
+        if (!targets[k - 1].isEmpty()) {
+            file.targets.append(targets[k - 1]);
         }
-        return copyNew(pathList[i + 1], targets[i]);
-    };
-    const std::function<bool(int, Result<CopyCheck> &)> deliver = [&](int i,
-                                                                      Result<CopyCheck> &copied) {
+        files.append(file);
+    }
+    bool stopped = false;
+    const auto deliver = [&](int i, BatchCopyResult &result) {
+        const Result<CopyCheck> copied =
+            result.isEmpty() ? Result<CopyCheck>(Failures::fileAlreadyExists()) : result.first();
         if (copied) {
             copies.append({pathList[i + 1], targets[i], copied.value()});
         } else {
@@ -386,15 +390,22 @@ QList<VerifiedCopy> MediaDownload::copyPhotos(const QStringList &pathList,
                 }
             }
         }
+        return !stopped;
+    };
+    // The progress counts the photos as they are written; their checks follow in groups.
+    const auto written = [&](int i) {
         if (advanced) {
             advanced(i + 1, n);
         }
-        return true;
+        stopped = stopped || stopRequested();
     };
-    runInOrder<Result<CopyCheck>>(n, copyWorkers(), work, deliver, [this] {
-        m_context.pump();
-    });
+    copyNewBatch(files, copyWorkers(), deliver, written);
     return copies;
+}
+
+bool MediaDownload::stopRequested() const
+{
+    return m_stopRequested && m_stopRequested();
 }
 
 int MediaDownload::copyWorkers() const
@@ -425,12 +436,11 @@ MediaDownload::HandleMediaFound(const QString &sourcePath, const QString &descri
     // The flag lives as long as this download, whichever way it ends.
     std::optional<DownloadFlagGuard> prompting;
     if (!manual) {
-        prompting.emplace(m_state.MediaPromptActive);
+        prompting.emplace(m_questions, m_state.MediaPromptActive);
         if (!m_questions.confirmDownload(DownloadText::mediaConnectionQuestion())) {
             outcome.end = DownloadEnd::DownloadDeclined;
             return outcome;
         }
-        m_context.pump();
         if (photoCount(listCardPhotos(sourcePath, true, m_context.PictureExtensions, m_context.log))
             == 0) {
             m_questions.showNotice(DownloadText::noPhotosNotice());
@@ -450,7 +460,6 @@ MediaDownload::HandleMediaFound(const QString &sourcePath, const QString &descri
         m_context.log.error(kHandleTag, made.failure());
     }
 
-    m_context.pump();
     const QStringList photos =
         listCardPhotos(sourcePath, true, m_context.PictureExtensions, m_context.log);
     outcome.found = int(photoCount(photos));
@@ -469,7 +478,11 @@ MediaDownload::HandleMediaFound(const QString &sourcePath, const QString &descri
                                          outcome.found,
                                          outcome.failures.reasons());
 
-    m_context.pump();
+    if (stopRequested()) {
+        m_questions.endProgress();
+        outcome.end = DownloadEnd::Stopped;
+        return outcome;
+    }
     m_questions.setMessage(DownloadText::cataloguingMessage());
     const Result<void> catalogued =
         catalogueAlbum(outcome.albumPath, m_questions.builderProgress());
@@ -502,13 +515,11 @@ MediaDownload::HandleMediaFound(const QString &sourcePath, const QString &descri
         return outcome;
     }
     m_questions.beginProgress(DownloadText::deletingMessage(), QString(), 0);
-    m_context.pump();
     outcome.deletion = DeleteMediaPhotos(sourcePath,
                                          true,
                                          outcome.copies,
                                          m_context.PictureExtensions,
                                          m_context.log);
-    m_context.pump();
     m_questions.endProgress();
     prompting.reset();
     m_questions.showNotice(DownloadText::finishedNotice(outcome.deletion.kept, failedLine));
@@ -520,7 +531,7 @@ MediaDownload::HandleMediaFound(const QString &sourcePath, const QString &descri
 std::optional<DownloadOutcome>
 MediaDownload::manualDownload(const std::function<std::optional<QString>()> &chooseSource)
 {
-    DownloadFlagGuard choosing(m_state.ManualDownloadActive);
+    DownloadFlagGuard choosing(m_questions, m_state.ManualDownloadActive);
     const std::optional<QString> source = chooseSource();
     if (!source) {
         return std::nullopt;

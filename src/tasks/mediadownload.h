@@ -105,6 +105,9 @@ public:
     virtual void refreshFreeSpace() = 0;
     /// How the catalogue builder reports progress during the cataloguing step (may be null).
     virtual BuilderProgress *builderProgress() { return nullptr; }
+    /// Runs change (a shared flag set or cleared) where the program's shared state lives, and
+    /// returns once it ran. A download running beside the windows hands it to their thread.
+    virtual void changeState(const std::function<void()> &change) { change(); }
 };
 
 /// One photo copied into the album and verified.
@@ -150,6 +153,8 @@ enum class DownloadEnd {
     DeletionDeclined,
     /// The Camera/Media went away before the deletion question: nothing could be deleted.
     MediaGone,
+    /// Stopped between photos because the program is going: nothing was deleted.
+    Stopped,
     Finished,
 };
 
@@ -167,20 +172,30 @@ struct DownloadOutcome
     MediaDeletion deletion;
 };
 
-/// Sets a download flag of the shared state and clears it when the flow ends, however it ends.
+/// Sets a download flag of the shared state and clears it when the flow ends, however it ends;
+/// both through DownloadQuestions::changeState, where the state lives.
 class DownloadFlagGuard
 {
 public:
-    explicit DownloadFlagGuard(bool &flag)
-        : m_flag(flag)
+    DownloadFlagGuard(DownloadQuestions &questions, bool &flag)
+        : m_questions(questions)
+        , m_flag(flag)
     {
-        m_flag = true;
+        set(true);
     }
-    ~DownloadFlagGuard() { m_flag = false; }
+    ~DownloadFlagGuard() { set(false); }
     DownloadFlagGuard(const DownloadFlagGuard &) = delete;
     DownloadFlagGuard &operator=(const DownloadFlagGuard &) = delete;
 
 private:
+    void set(bool value)
+    {
+        m_questions.changeState([flag = &m_flag, value] {
+            *flag = value;
+        });
+    }
+
+    DownloadQuestions &m_questions;
     bool &m_flag;
 };
 
@@ -193,6 +208,9 @@ public:
 
     /// The clock that names clashing copies (tests fix it).
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    /// Read between photos: once it answers true (the program is going) no further photo is
+    /// copied, and the download ends without cataloguing or deleting anything.
+    void setStopRequested(std::function<bool()> stop) { m_stopRequested = std::move(stop); }
 
     /// The whole download of the photos below sourcePath. Starts nothing unless description or
     /// sourcePath says "REMOVABLE". A manual download asks neither the first question nor about
@@ -225,11 +243,13 @@ public:
 
 private:
     int copyWorkers() const;
+    bool stopRequested() const;
 
     AppState &m_state;
     LibraryContext m_context;
     DownloadQuestions &m_questions;
     std::function<QDateTime()> m_clock;
+    std::function<bool()> m_stopRequested;
 };
 
 /// Deletes the photo files below folder (subfolders too when includeSubfolders) whose copy in this

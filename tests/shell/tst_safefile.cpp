@@ -290,6 +290,76 @@ private Q_SLOTS:
         QCOMPARE(leftovers(dir.path(), {u"DSC0001.JPG"_qs, u"Ünïcode copy.jpg"_qs}), QStringList());
     }
 
+    void copyNewBatchCopiesEachFileToEveryTarget()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(u"card"_qs));
+        QVERIFY(QDir(dir.path()).mkpath(u"album"_qs));
+        QVERIFY(QDir(dir.path()).mkpath(u"backup"_qs));
+        // More files than a group holds, so several groups are on their way at once.
+        const int count = 21;
+        QList<BatchCopy> files;
+        QList<QByteArray> contents;
+        for (int k = 0; k < count; ++k) {
+            const QString name = u"P%1.JPG"_qs.arg(k);
+            QByteArray bytes(64 * 1024 + k, Qt::Uninitialized);
+            for (qsizetype i = 0; i < bytes.size(); ++i) {
+                bytes[i] = char((i * 13 + k) % 251);
+            }
+            contents.append(bytes);
+            writeFile(dir.filePath(u"card/"_qs + name), bytes);
+            files.append({dir.filePath(u"card/"_qs + name),
+                          {dir.filePath(u"album/"_qs + name), dir.filePath(u"backup/"_qs + name)}});
+        }
+        // A name taken in the backup folder, and an original that is gone.
+        writeFile(dir.filePath(u"backup/P3.JPG"_qs), "older photo");
+        QVERIFY(QFile::remove(files[7].source));
+
+        QList<int> order;
+        QList<int> writtenOrder;
+        QList<BatchCopyResult> results;
+        const bool all = copyNewBatch(
+            files,
+            3,
+            [&](int i, BatchCopyResult &result) {
+                order.append(i);
+                results.append(result);
+                return true;
+            },
+            [&](int i) {
+                writtenOrder.append(i);
+            });
+        QVERIFY(all);
+        QList<int> expected;
+        for (int k = 0; k < count; ++k) {
+            expected.append(k);
+        }
+        QCOMPARE(order, expected);
+        QCOMPARE(writtenOrder, expected);
+        for (int k = 0; k < count; ++k) {
+            QCOMPARE(results[k].size(), 2);
+            for (int t = 0; t < 2; ++t) {
+                const Result<CopyCheck> &copy = results[k][t];
+                if (k == 7 || (k == 3 && t == 1)) {
+                    QVERIFY(!copy.ok());
+                    continue;
+                }
+                QVERIFY2(copy.ok(), qPrintable(files[k].targets[t]));
+                QCOMPARE(copy.value().size, contents[k].size());
+                QCOMPARE(readAll(files[k].targets[t]), contents[k]);
+            }
+        }
+        QCOMPARE(results[3][1].failure().number, FailureNumber::FileAlreadyExists);
+        QCOMPARE(readAll(dir.filePath(u"backup/P3.JPG"_qs)), QByteArray("older photo"));
+        QCOMPARE(results[7][0].failure().number, FailureNumber::FileNotFound);
+        // No temporary file is left behind, and no copy of the missing original.
+        QStringList names = QDir(dir.filePath(u"album"_qs)).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(names.size(), count - 1);
+        QVERIFY(!names.contains(u"P7.JPG"_qs));
+        names = QDir(dir.filePath(u"backup"_qs)).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(names.size(), count - 1);
+    }
+
     void copyNewOnFullDiskLeavesNothing()
     {
         SmallDisk disk(128);

@@ -39,8 +39,24 @@ void JobQuestionDialogs::show(const JobQuestion &question,
     // One question at a time: a job waits for each answer before it asks again.
     withdraw();
     m_reply = std::move(reply);
+    const quint64 asked = ++m_asked;
     if (const auto *look = std::any_cast<MessageBoxLook>(&question.look)) {
         showMessageBox(*look);
+        return;
+    }
+    if (question.window) {
+        // The feature's own window; its reply may come at once, before its closer is known.
+        // A window may outlive the program's questions: its late reply then reaches nothing.
+        const std::weak_ptr<int> alive = m_lifetime;
+        std::function<void()> closer =
+            question.window([this, alive, asked](const JobAnswer &given) {
+                if (!alive.expired() && asked == m_asked && m_reply) {
+                    answer(given);
+                }
+            });
+        if (asked == m_asked && m_reply) {
+            m_closeWindow = std::move(closer);
+        }
         return;
     }
     auto *box = new frmMsgBox(m_program, m_program.mainWidget());
@@ -112,6 +128,12 @@ void JobQuestionDialogs::close(bool fromItsOwnButton)
             box->deleteLater();
         } else {
             delete box;
+        }
+    }
+    if (const std::function<void()> closeWindow = std::move(m_closeWindow)) {
+        m_closeWindow = nullptr;
+        if (!fromItsOwnButton) {
+            closeWindow();
         }
     }
     if (!m_box) {

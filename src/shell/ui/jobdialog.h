@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <QMessageBox>
 #include <QObject>
@@ -26,7 +27,8 @@ struct MessageBoxLook
 /// Shows a job's question in a prompt dialog of its own (never the program's shared one, which
 /// may be the job's progress window), opened with open() over the main window so the event loop
 /// and the job go on. Its buttons answer as the prompt dialog's do; closing it without a button,
-/// or its owner closing, answers like Cancel.
+/// or its owner closing, answers like Cancel. A question that brings a window of its own
+/// (JobQuestion::window) is shown by it instead, and closed through it when withdrawn.
 class JobQuestionDialogs : public JobQuestions
 {
 public:
@@ -50,5 +52,11 @@ private:
     QPointer<frmMsgBox> m_box;
     /// The question's message box (a MessageBoxLook) while it is open.
     QPointer<QMessageBox> m_messageBox;
+    /// Closes the window of a question that brought its own.
+    std::function<void()> m_closeWindow;
+    /// Counts the questions shown: a late reply of an earlier one's window is not this one's.
+    quint64 m_asked = 0;
+    /// Ends with this object: a window's reply that comes later reaches nothing.
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
     std::function<void(const JobAnswer &)> m_reply;
 };

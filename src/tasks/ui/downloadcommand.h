@@ -14,15 +14,18 @@ void ShellSpy_ShellUpdated(Program &program,
                            const QString &description,
                            const QString &path);
 
-/// HandleMediaFound with the program's windows: the questions in the prompt dialog, the album
-/// picker in mode "HandleMediaFound", the copy's progress window, the album page of the album
-/// and the free-space display. Holds the busy guard for the whole download; refused with the
-/// busy notice while another long operation runs.
-DownloadOutcome runMediaDownload(Program &program,
-                                 const QString &sourcePath,
-                                 const QString &description,
-                                 bool manual);
+/// Starts HandleMediaFound as the program's job when description or sourcePath says
+/// "REMOVABLE": the copies, their checks, the cataloguing and the deletion run on the job's
+/// worker; its questions (the prompt dialog's, the album picker in mode "HandleMediaFound") are
+/// shown in dialogs of their own while the window thread goes on, and the progress window,
+/// the album page and the free-space display are updated from the window thread. Closing the
+/// main window does not stop it. Refused with the busy notice while other long work runs;
+/// returns whether the job started.
+bool runMediaDownload(Program &program,
+                      const QString &sourcePath,
+                      const QString &description,
+                      bool manual);
 
-/// The Download command: the album picker in mode "manualdownload" chooses the folder, whose
-/// photos are then downloaded (no first question, no deletion).
+/// The Download command, as a job: the album picker in mode "manualdownload" chooses the folder,
+/// whose photos are then downloaded (no first question, no deletion).
 void ManualDownloadCommand(Program &program);

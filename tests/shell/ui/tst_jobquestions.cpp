@@ -65,6 +65,8 @@ private Q_SLOTS:
     void busyNoticeNeverStopsTheJob();
     void ownerClosingAnswersCancel_data();
     void ownerClosingAnswersCancel();
+    void questionInAWindowOfTheFeature_data();
+    void questionInAWindowOfTheFeature();
 };
 
 void TestJobQuestions::questionInADialogOfItsOwn_data()
@@ -205,6 +207,58 @@ void TestJobQuestions::ownerClosingAnswersCancel()
         QVERIFY(!answer->ok);
         QVERIFY(!f.program->isBusy());
     }
+}
+
+void TestJobQuestions::questionInAWindowOfTheFeature_data()
+{
+    QTest::addColumn<bool>("withdrawn");
+    QTest::newRow("answered by its window") << false;
+    QTest::newRow("withdrawn: the program goes") << true;
+}
+
+void TestJobQuestions::questionInAWindowOfTheFeature()
+{
+    QFETCH(bool, withdrawn);
+    JobFixture f;
+    // The feature's window stands for a folder picker: open while the job waits, answered later.
+    std::function<void(const JobAnswer &)> reply;
+    int closed = 0;
+    JobQuestion question;
+    question.window = [&](std::function<void(const JobAnswer &)> given) -> std::function<void()> {
+        reply = std::move(given);
+        return [&closed] {
+            ++closed;
+        };
+    };
+    auto answer = std::make_shared<JobAnswer>();
+    auto ended = std::make_shared<bool>(false);
+    QVERIFY(f.program->startJob(askingJob(question, answer, ended)));
+    QTRY_VERIFY(reply);
+    QVERIFY(f.program->jobs().isAsking());
+    // No prompt dialog of its own is opened for it.
+    QVERIFY(f.dialogs.openNames().isEmpty());
+
+    JobAnswer chosen;
+    chosen.ok = true;
+    chosen.entry = u"/albums/Trip"_s;
+    if (withdrawn) {
+        f.main.reset();
+        f.program.reset();
+        QCOMPARE(closed, 1);
+        QVERIFY(answer->cancelled);
+        // A window that answers after it was closed reaches nothing.
+        reply(chosen);
+        QVERIFY(answer->cancelled);
+        return;
+    }
+    reply(chosen);
+    QTRY_VERIFY(*ended);
+    QCOMPARE(closed, 0);
+    QVERIFY(answer->ok && !answer->cancelled);
+    QCOMPARE(answer->entry, chosen.entry);
+    // A second reply of the same window is not taken for a later question's answer.
+    reply(JobAnswer());
+    QVERIFY(!f.program->isBusy());
 }
 
 QTEST_MAIN(TestJobQuestions)

@@ -236,6 +236,7 @@ private Q_SLOTS:
     void cardArrivingMeanwhileIsOfferedOnceWhenFree();
     void manualDownload_data();
     void manualDownload();
+    void downloadGoesOnWhenTheMainWindowCloses();
     void trayMenu();
     void renameInPlace();
     void categoryRenameOfTickedPhotos();
@@ -299,6 +300,7 @@ void TestTaskFlows::mediaArrivalDownload()
     Q_EMIT f.app->tasksUi().mediaArrival().watcher().shellUpdated(MediaWatcher::kMediaInserted,
                                                                   u"REMOVABLE usb"_s,
                                                                   card);
+    QVERIFY(f.waitForJobs());
 
     QVERIFY(!f.state().MediaPromptActive);
     QVERIFY(!f.program().isBusy());
@@ -367,6 +369,7 @@ void TestTaskFlows::refusedAlbumNameIsAskedAgain()
     Q_EMIT f.app->tasksUi().mediaArrival().watcher().shellUpdated(MediaWatcher::kMediaInserted,
                                                                   u"REMOVABLE usb"_s,
                                                                   card);
+    QVERIFY(f.waitForJobs());
 
     QVERIFY(stayedUp);
     QCOMPARE(notices.size(), 2);
@@ -419,6 +422,7 @@ void TestTaskFlows::mountedCardIsDownloaded()
     QTRY_COMPARE(namesIn(album), (QStringList{u"IMG_0001.JPG"_s, u"IMG_0002.JPG"_s}));
     QTRY_COMPARE(filesBelow(cardPath), QStringList());
     QTRY_VERIFY(f.onlyPage());
+    QVERIFY(f.waitForJobs());
     QCOMPARE(f.onlyPage()->model().count(), 2);
     QVERIFY(!f.state().MediaPromptActive);
 }
@@ -449,6 +453,7 @@ void TestTaskFlows::downloadIntoAFolderNamedByItsBytes()
     Q_EMIT f.app->tasksUi().mediaArrival().watcher().shellUpdated(MediaWatcher::kMediaInserted,
                                                                   u"REMOVABLE usb"_s,
                                                                   card);
+    QVERIFY(f.waitForJobs());
 
     // Into the folder of those very bytes, not into one of a look-alike name.
     QCOMPARE(ByteNames::namesIn(FileName::fromBytes(album)).size(), 4);
@@ -598,6 +603,7 @@ void TestTaskFlows::cardArrivingMeanwhileIsOfferedOnceWhenFree()
         Q_EMIT arrival.watcher().shellUpdated(MediaWatcher::kMediaInserted,
                                               u"REMOVABLE usb"_s,
                                               first);
+        QVERIFY(f.waitForJobs());
         QVERIFY(untouched);
         QCOMPARE(namesIn(f.home.home() + u"/First"_s), QStringList{u"IMG_0100.JPG"_s});
         --offers; // the first card's own question
@@ -616,6 +622,7 @@ void TestTaskFlows::cardArrivingMeanwhileIsOfferedOnceWhenFree()
     }
     QTRY_COMPARE(namesIn(album).size(), 3);
     QTRY_COMPARE(f.program().jobs().waitingCalls(), 0);
+    QVERIFY(f.waitForJobs());
     QCoreApplication::processEvents();
     QCOMPARE(offers, 1);
     QCOMPARE(arrival.waitingCards(), 0);
@@ -665,6 +672,88 @@ void TestTaskFlows::manualDownload()
     QCOMPARE(namesIn(f.home.home() + u"/Manual"_s).size(), 3);
     QVERIFY(f.onlyPage());
     QCOMPARE(f.onlyPage()->model().count(), 3);
+}
+
+void TestTaskFlows::downloadGoesOnWhenTheMainWindowCloses()
+{
+    AppFixture f;
+    MediaArrival &arrival = f.app->tasksUi().mediaArrival();
+    const QString card = makeCard(f.home);
+    for (int k = 3; k <= 8; ++k) {
+        QVERIFY(
+            LibraryFixture::photo(card + u"/DCIM/100CAM/IMG_%1.JPG"_s.arg(k, 4, 10, QChar(u'0')),
+                                  QSize(160, 120),
+                                  {},
+                                  k + 10));
+    }
+    QHash<QString, QByteArray> before;
+    for (const QString &photo : filesBelow(card).filter(u".JPG"_s)) {
+        before.insert(photo, contentOf(card + u'/' + photo));
+    }
+    const QString second = f.home.makeFolder(u"second card"_s);
+    QVERIFY(LibraryFixture::photo(second + u"/IMG_0100.JPG"_s, QSize(160, 120)));
+    QStringList asked;
+    const auto answer = [&](bool ok) {
+        f.scriptPrompt([&asked, ok](frmMsgBox &box) {
+            asked << box.helpText().section(u'\n', 1, 1);
+            press(ok || !PromptControls::cmdCancel(box)->isVisible()
+                      ? PromptControls::cmdOK(box)
+                      : PromptControls::cmdCancel(box));
+        });
+    };
+    const auto pickAlbum = [&](const QString &name) {
+        f.scriptPicker([name](frmDirListBox &picker) {
+            picker.txtAlbum()->setText(name);
+            press(picker.cmdOK());
+        });
+    };
+    answer(true); // MEDIA CONNECTION DETECTED
+    pickAlbum(u"Trip"_s);
+    answer(true); // delete from the card
+    answer(true); // finished
+    answer(true); // the second card, offered after the first download
+    pickAlbum(u"Second"_s);
+    answer(false); // keep its photos
+
+    // Mid-way through the copies the main window is closed and a second card comes.
+    bool progressShownAgain = false;
+    QObject during;
+    connect(&f.program().jobs(), &JobRunner::progressed, &during, [&](const JobProgress &step) {
+        if (step.value == 2) {
+            f.main().close();
+            Q_EMIT arrival.watcher().shellUpdated(MediaWatcher::kMediaInserted,
+                                                  u"REMOVABLE usb"_s,
+                                                  second);
+        } else if (step.value == 3) {
+            const frmMsgBox *progress = f.program().msgBox.loaded();
+            progressShownAgain = progress && progress->isVisible();
+        }
+    });
+    Q_EMIT arrival.watcher().shellUpdated(MediaWatcher::kMediaInserted, u"REMOVABLE usb"_s, card);
+    QVERIFY(f.waitForJobs());
+    QTRY_COMPARE(namesIn(f.home.home() + u"/Second"_s), QStringList{u"IMG_0100.JPG"_s});
+    QVERIFY(f.waitForJobs());
+
+    QVERIFY(progressShownAgain);
+    // Every photo arrived whole; the card kept only what is no photo.
+    const QString album = f.home.home() + u"/Trip"_s;
+    QCOMPARE(namesIn(album).size(), before.size());
+    QSet<QByteArray> copied;
+    for (const QString &name : namesIn(album)) {
+        copied.insert(contentOf(album + u'/' + name));
+    }
+    QCOMPARE(copied, QSet<QByteArray>(before.cbegin(), before.cend()));
+    QCOMPARE(filesBelow(card), QStringList{u"DCIM/readme.txt"_s});
+    // The second card waited for the first download's end and was offered once.
+    QCOMPARE(asked,
+             (QStringList{u"MEDIA CONNECTION DETECTED"_s,
+                          u"DELETE CAMERA / MEDIA FILES?"_s,
+                          u"FINISHED DELETING CAMERA/MEDIA FILES."_s,
+                          u"MEDIA CONNECTION DETECTED"_s,
+                          u"DELETE CAMERA / MEDIA FILES?"_s}));
+    QCOMPARE(filesBelow(second), QStringList{u"IMG_0100.JPG"_s});
+    QVERIFY(!f.program().isBusy());
+    QVERIFY(!f.state().MediaPromptActive);
 }
 
 void TestTaskFlows::trayMenu()
