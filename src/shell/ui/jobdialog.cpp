@@ -62,12 +62,16 @@ void JobQuestionDialogs::show(const JobQuestion &question,
     auto *box = new frmMsgBox(m_program, m_program.mainWidget());
     m_box = box;
     describePrompt(*box, specOf(question));
-    QObject::connect(box, &frmMsgBox::answered, &m_context, [this](bool ok, const QString &entry) {
-        JobAnswer given;
-        given.ok = ok;
-        given.entry = entry;
-        answer(given);
-    });
+    QObject::connect(box,
+                     &frmMsgBox::answered,
+                     &m_context,
+                     [this, box](bool ok, const QString &entry) {
+                         JobAnswer given;
+                         given.ok = ok;
+                         given.entry = entry;
+                         given.choice = box->isChoiceTicked();
+                         answer(given);
+                     });
     // Closed without a button (no button shown), or destroyed with its owner: the job must
     // not wait for ever.
     QObject::connect(box, &QDialog::finished, &m_context, [this] {
