@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "appstate.h"
+#include "bindmount.h"
 #include "catalogue.h"
 #include "mediadownload.h"
 #include "picturemaker.h"
@@ -117,33 +118,6 @@ QStringList filesBelow(const QString &folder)
     names.sort();
     return names;
 }
-
-/// A folder of another file system bound onto a folder, undone when it goes.
-class BindMount
-{
-public:
-    BindMount(const QString &from, const QString &onto)
-        : m_onto(QFile::encodeName(onto))
-    {
-        m_mounted = ::mount(QFile::encodeName(from).constData(),
-                            m_onto.constData(),
-                            nullptr,
-                            MS_BIND,
-                            nullptr)
-            == 0;
-    }
-    ~BindMount()
-    {
-        if (m_mounted) {
-            ::umount2(m_onto.constData(), MNT_DETACH);
-        }
-    }
-    bool isMounted() const { return m_mounted; }
-
-private:
-    QByteArray m_onto;
-    bool m_mounted = false;
-};
 
 /// 10:15:07 on the 23rd: clashing copies get the prefix "723".
 QDateTime fixedNow()

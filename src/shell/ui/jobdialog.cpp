@@ -126,13 +126,7 @@ void JobQuestionDialogs::close(bool fromItsOwnButton)
 {
     if (QMessageBox *box = m_messageBox.data()) {
         m_messageBox.clear();
-        QObject::disconnect(box, nullptr, &m_context, nullptr);
-        box->hide();
-        if (fromItsOwnButton) {
-            box->deleteLater();
-        } else {
-            delete box;
-        }
+        dismiss(box, fromItsOwnButton);
     }
     if (const std::function<void()> closeWindow = std::move(m_closeWindow)) {
         m_closeWindow = nullptr;
@@ -145,6 +139,11 @@ void JobQuestionDialogs::close(bool fromItsOwnButton)
     }
     frmMsgBox *box = m_box.data();
     m_box.clear();
+    dismiss(box, fromItsOwnButton);
+}
+
+void JobQuestionDialogs::dismiss(QDialog *box, bool fromItsOwnButton)
+{
     QObject::disconnect(box, nullptr, &m_context, nullptr);
     // The buttons of some modes only hide the dialog; it is this question's alone, so it goes:
     // later when one of its own buttons is still running, else now (the program may be going).
