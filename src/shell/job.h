@@ -33,6 +33,8 @@ struct JobAnswer
 {
     bool ok = false;
     QString entry;
+    /// The question's choice (a tick box) was ticked.
+    bool choice = false;
     bool cancelled = false;
 
     static JobAnswer cancel()

@@ -1,5 +1,6 @@
 #include "mediadownload.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
@@ -13,8 +14,11 @@
 #include <QSet>
 
 #include "appstate.h"
+#include "cardidentity.h"
 #include "cataloguebuilder.h"
 #include "clashname.h"
+#include "downloadjournal.h"
+#include "downloadplan.h"
 #include "filename.h"
 #include "joinpath.h"
 #include "listfiles.h"
@@ -290,6 +294,25 @@ QString finishedNotice(int keptOnMedium, const QString &failedLine)
     return text;
 }
 
+QString skippedLine(int downloadedBefore, int inAlbum)
+{
+    QStringList parts;
+    if (downloadedBefore == 1) {
+        parts.append(u"1 photo was downloaded before: it was not copied again and stays on the "
+                     u"Camera/Media."_s);
+    } else if (downloadedBefore > 1) {
+        parts.append(u"%1 photos were downloaded before: they were not copied again and stay on "
+                     u"the Camera/Media."_s.arg(downloadedBefore));
+    }
+    if (inAlbum == 1) {
+        parts.append(u"1 photo is in the Album already and was not copied again."_s);
+    } else if (inAlbum > 1) {
+        parts.append(
+            u"%1 photos are in the Album already and were not copied again."_s.arg(inAlbum));
+    }
+    return parts.join(u'\n');
+}
+
 bool isRemovable(const QString &description, const QString &sourcePath)
 {
     return description.contains(u"REMOVABLE"_s, Qt::CaseInsensitive)
@@ -435,14 +458,44 @@ MediaDownload::HandleMediaFound(const QString &sourcePath, const QString &descri
 
     // The flag lives as long as this download, whichever way it ends.
     std::optional<DownloadFlagGuard> prompting;
+    // What earlier downloads of this card copied. Without the journal every photo counts as
+    // new (the album's own files still keep a photo from being copied twice).
+    const CardIdentity cardIdentity = CardIdentity::of(sourcePath);
+    std::unique_ptr<DownloadJournal> journal;
+    if (Result<std::unique_ptr<DownloadJournal>> opened = m_context.openDownloadJournal()) {
+        journal = std::move(opened.value());
+    } else {
+        m_context.log.error(kHandleTag, opened.failure());
+    }
+    CardHashes hashes;
+    const auto stop = [this] {
+        return stopRequested();
+    };
+    bool everything = false;
     if (!manual) {
         prompting.emplace(m_questions, m_state.MediaPromptActive);
-        if (!m_questions.confirmDownload(DownloadText::mediaConnectionQuestion())) {
+        const QStringList found =
+            listCardPhotos(sourcePath, true, m_context.PictureExtensions, m_context.log);
+        // A quick count for the question: the journal's records of the same path, size and time
+        // are trusted without reading the photos.
+        PlanOptions quick;
+        quick.hashes = &hashes;
+        quick.cancelled = stop;
+        quick.trustJournalPaths = true;
+        const DownloadPlan known = journal
+            ? planDownload(found, cardIdentity, journal.get(), QString(), quick)
+            : DownloadPlan();
+        const bool seenBefore = known.count(PhotoStatus::AlreadyDownloaded) > 0;
+        const bool confirmed = seenBefore
+            ? m_questions.confirmDownloadWithChoice(DownloadPlanText::arrivalQuestion(known),
+                                                    DownloadPlanText::downloadAgainChoice(),
+                                                    &everything)
+            : m_questions.confirmDownload(DownloadText::mediaConnectionQuestion());
+        if (!confirmed) {
             outcome.end = DownloadEnd::DownloadDeclined;
             return outcome;
         }
-        if (photoCount(listCardPhotos(sourcePath, true, m_context.PictureExtensions, m_context.log))
-            == 0) {
+        if (photoCount(found) == 0) {
             m_questions.showNotice(DownloadText::noPhotosNotice());
             outcome.end = DownloadEnd::NoPhotos;
             return outcome;
@@ -460,23 +513,73 @@ MediaDownload::HandleMediaFound(const QString &sourcePath, const QString &descri
         m_context.log.error(kHandleTag, made.failure());
     }
 
-    const QStringList photos =
+    const QStringList listed =
         listCardPhotos(sourcePath, true, m_context.PictureExtensions, m_context.log);
-    outcome.found = int(photoCount(photos));
+    outcome.found = int(photoCount(listed));
     m_questions.beginProgress(DownloadText::downloadingMessage(),
                               firstCopyingCaption(),
                               outcome.found);
+    // Which photos are new: read again now that the album is known, the card's hashes kept
+    // from the question so no photo is read twice.
+    PlanOptions full;
+    full.hashes = &hashes;
+    full.cancelled = stop;
+    // A folder chosen by hand is copied whole but for what the album holds already: the user
+    // pointed at it on purpose, so what earlier downloads copied is not left out.
+    const DownloadPlan plan = planDownload(listed,
+                                           cardIdentity,
+                                           everything || manual ? nullptr : journal.get(),
+                                           everything ? QString() : outcome.albumPath,
+                                           full);
+    if (plan.journalFailure) {
+        m_context.log.error(kHandleTag, *plan.journalFailure);
+    }
+    const QStringList photos = plan.cancelled ? QStringList() : plan.pathList(everything);
+    // A photo the album holds already, same content, counts as copied: its copy is there and
+    // was read just now, so the card may give it up like the ones copied in this download.
+    QList<VerifiedCopy> alreadyThere;
+    if (!everything && !plan.cancelled) {
+        for (const PlannedPhoto &photo : plan.photos) {
+            if (photo.status == PhotoStatus::AlreadyInAlbum) {
+                VerifiedCopy copy;
+                copy.source = photo.path;
+                copy.target = photo.albumFile;
+                copy.check.size = photo.size;
+                copy.check.hash = photo.hash;
+                alreadyThere.append(copy);
+                m_context.log.info(u"Already in the Album, not copied again: %1 (%2)"_s.arg(
+                    FileName::display(photo.path),
+                    FileName::display(photo.albumFile)));
+            } else if (photo.status == PhotoStatus::AlreadyDownloaded) {
+                m_context.log.info(u"Downloaded before, not copied again: %1"_s.arg(
+                    FileName::display(photo.path)));
+            }
+        }
+        outcome.skippedBefore = plan.count(PhotoStatus::AlreadyDownloaded);
+        outcome.skippedInAlbum = plan.count(PhotoStatus::AlreadyInAlbum);
+    }
     const CardRoot card = CardRoot::of(sourcePath);
+    const int toCopy = int(photoCount(photos));
     outcome.copies = copyPhotos(photos, outcome.albumPath, &outcome.failures, [this](int k, int n) {
         m_questions.advance(k, n, copyingCaption(k, n));
     });
+    if (journal) {
+        // Only verified copies are recorded; a download killed before this line is still safe:
+        // its copies are in the album, which the next plan reads.
+        const Result<void> recorded =
+            journal->record(journalEntries(cardIdentity, outcome.copies, outcome.albumPath));
+        if (!recorded) {
+            m_context.log.error(kHandleTag, recorded.failure());
+        }
+    }
+    outcome.copies.append(alreadyThere);
     outcome.failedCopies = outcome.failures.total();
     // Never "every photo was transferred" when some were not.
     const QString failedLine = outcome.failedCopies == 0
         ? QString()
-        : DownloadText::failedCopiesLine(outcome.failedCopies,
-                                         outcome.found,
-                                         outcome.failures.reasons());
+        : DownloadText::failedCopiesLine(outcome.failedCopies, toCopy, outcome.failures.reasons());
+    const QString skipped =
+        DownloadText::skippedLine(outcome.skippedBefore, outcome.skippedInAlbum);
 
     if (stopRequested()) {
         m_questions.endProgress();
@@ -492,9 +595,14 @@ MediaDownload::HandleMediaFound(const QString &sourcePath, const QString &descri
     m_questions.endProgress();
     m_questions.showAlbum(outcome.albumPath);
 
+    // What was left alone, and why, follows the usual lines.
+    const auto withSkipped = [&skipped](const QString &text) {
+        return skipped.isEmpty() ? text : text + u'\n' + skipped;
+    };
     if (manual) {
-        if (!failedLine.isEmpty()) {
-            m_questions.showNotice(u'\n' + failedLine);
+        if (!failedLine.isEmpty() || !skipped.isEmpty()) {
+            m_questions.showNotice(
+                withSkipped(failedLine.isEmpty() ? QString(u'\n') : u'\n' + failedLine));
         }
         m_questions.refreshFreeSpace();
         outcome.end = DownloadEnd::ManualFinished;
@@ -503,7 +611,7 @@ MediaDownload::HandleMediaFound(const QString &sourcePath, const QString &descri
     if (!card.isPresent()) {
         // Nothing can be deleted from a card that is gone; the user still learns what arrived.
         prompting.reset();
-        m_questions.showNotice(DownloadText::mediaGoneNotice(failedLine));
+        m_questions.showNotice(withSkipped(DownloadText::mediaGoneNotice(failedLine)));
         m_questions.refreshFreeSpace();
         outcome.end = DownloadEnd::MediaGone;
         return outcome;
@@ -522,7 +630,10 @@ MediaDownload::HandleMediaFound(const QString &sourcePath, const QString &descri
                                          m_context.log);
     m_questions.endProgress();
     prompting.reset();
-    m_questions.showNotice(DownloadText::finishedNotice(outcome.deletion.kept, failedLine));
+    // Photos downloaded before stay on the card on purpose; the skipped line says so, and the
+    // "could not be verified" count is of the others only.
+    const int keptUnverified = std::max(0, outcome.deletion.kept - outcome.skippedBefore);
+    m_questions.showNotice(withSkipped(DownloadText::finishedNotice(keptUnverified, failedLine)));
     m_questions.refreshFreeSpace();
     outcome.end = DownloadEnd::Finished;
     return outcome;

@@ -42,6 +42,10 @@ QString deletingMessage();
 /// The final notice; when photos were kept on the medium a sentence says how many and why, and
 /// failedLine (when not empty) counts the photos that could not be copied.
 QString finishedNotice(int keptOnMedium, const QString &failedLine = {});
+/// What a download left alone because it has it already: photos a download of this card copied
+/// before (they stay on the Camera/Media) and photos the Album holds already, same content; ""
+/// when there were none.
+QString skippedLine(int downloadedBefore, int inAlbum);
 /// Whether a drive description or path names a removable drive ("REMOVABLE", any case).
 bool isRemovable(const QString &description, const QString &sourcePath);
 } // namespace DownloadText
@@ -84,6 +88,15 @@ public:
     virtual void showMainWindow() = 0;
     /// "MEDIA CONNECTION DETECTED": true for OK, false for Cancel.
     virtual bool confirmDownload(const QString &text) = 0;
+    /// The same question with a choice the user may tick (copy every photo again, those a
+    /// download copied before included); *ticked tells whether it was. Windows without such a
+    /// choice ask the plain question and leave it unticked.
+    virtual bool confirmDownloadWithChoice(const QString &text, const QString &choice, bool *ticked)
+    {
+        Q_UNUSED(choice);
+        *ticked = false;
+        return confirmDownload(text);
+    }
     /// A modal notice.
     virtual void showNotice(const QString &text) = 0;
     /// The album picker in mode "HandleMediaFound": the album folder chosen or typed (the
@@ -166,6 +179,10 @@ struct DownloadOutcome
     /// The photos found on the medium.
     int found = 0;
     QList<VerifiedCopy> copies;
+    /// Photos not copied because a download of this card copied them before (they stay on the
+    /// card) and because the album holds them already (same content).
+    int skippedBefore = 0;
+    int skippedInAlbum = 0;
     /// Photos whose copy failed (logged), and why.
     int failedCopies = 0;
     CopyFailures failures;

@@ -6,41 +6,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "bindmount.h"
 #include "cardidentity.h"
 #include "loopcard.h"
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-/// A folder of a file system bound onto another folder, undone when it goes.
-class BindMount
-{
-public:
-    BindMount(const QString &from, const QString &onto)
-        : m_onto(QFile::encodeName(onto))
-    {
-        m_mounted = ::mount(QFile::encodeName(from).constData(),
-                            m_onto.constData(),
-                            nullptr,
-                            MS_BIND,
-                            nullptr)
-            == 0;
-    }
-    ~BindMount()
-    {
-        if (m_mounted) {
-            ::umount2(m_onto.constData(), MNT_DETACH);
-        }
-    }
-    bool isMounted() const { return m_mounted; }
-
-private:
-    QByteArray m_onto;
-    bool m_mounted = false;
-};
-
-} // namespace
 
 class TestCardIdentity : public QObject
 {

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "appstate.h"
+#include "bindmount.h"
 #include "catalogue.h"
 #include "mediadownload.h"
 #include "picturemaker.h"
@@ -32,8 +33,11 @@ public:
     bool download = true;
     std::optional<QString> album;
     bool remove = true;
+    /// The answer to the choice of copying every photo again, when it is offered.
+    bool everything = false;
 
     QStringList asked;
+    QStringList choices;
     QStringList notices;
     QStringList captions;
     QString shownAlbum;
@@ -46,6 +50,14 @@ public:
     {
         asked.append(text);
         flagWhileAsked = m_state.MediaPromptActive;
+        return download;
+    }
+    bool
+    confirmDownloadWithChoice(const QString &text, const QString &choice, bool *ticked) override
+    {
+        asked.append(text);
+        choices.append(choice);
+        *ticked = everything;
         return download;
     }
     void showNotice(const QString &text) override { notices.append(text); }
@@ -106,33 +118,6 @@ QStringList filesBelow(const QString &folder)
     names.sort();
     return names;
 }
-
-/// A folder of another file system bound onto a folder, undone when it goes.
-class BindMount
-{
-public:
-    BindMount(const QString &from, const QString &onto)
-        : m_onto(QFile::encodeName(onto))
-    {
-        m_mounted = ::mount(QFile::encodeName(from).constData(),
-                            m_onto.constData(),
-                            nullptr,
-                            MS_BIND,
-                            nullptr)
-            == 0;
-    }
-    ~BindMount()
-    {
-        if (m_mounted) {
-            ::umount2(m_onto.constData(), MNT_DETACH);
-        }
-    }
-    bool isMounted() const { return m_mounted; }
-
-private:
-    QByteArray m_onto;
-    bool m_mounted = false;
-};
 
 /// 10:15:07 on the 23rd: clashing copies get the prefix "723".
 QDateTime fixedNow()
@@ -482,6 +467,88 @@ private Q_SLOTS:
         QCOMPARE(questions.notices.contains(DownloadText::noPhotosNotice()), emptyCard);
         QVERIFY(!state->MediaPromptActive);
         QVERIFY(!state->ManualDownloadActive);
+    }
+
+    void aCardSeenBeforeGivesOnlyItsNewPhotos()
+    {
+        TestHome home;
+        const QString card = home.makeFolder(u"card/DCIM/100XXX"_s);
+        const QString album = home.makeFolder(u"albums/Home"_s);
+        for (int k = 1; k <= 3; ++k) {
+            PictureMaker::writePhoto(card + u"/IMG_000%1.JPG"_s.arg(k), QSize(64, 48), k);
+            setOldDate(card + u"/IMG_000%1.JPG"_s.arg(k), 1100000000 + k);
+        }
+        const auto downloadOnce = [&](bool remove, bool everything) {
+            // A fresh state and download each time: what is known comes from the catalogue file.
+            auto state = home.makeState();
+            ScriptedQuestions questions(*state);
+            questions.album = album;
+            questions.remove = remove;
+            questions.everything = everything;
+            LibraryContext context = LibraryContext::fromStartup(home.values());
+            context.workers = 0;
+            MediaDownload download(*state, context, questions);
+            download.setClock(fixedNow);
+            const DownloadOutcome outcome = download.HandleMediaFound(card, u"REMOVABLE"_s, false);
+            return std::make_pair(outcome, questions);
+        };
+
+        // First time: the plain question, every photo copied, nothing deleted.
+        const auto [first, firstAsked] = downloadOnce(false, false);
+        QCOMPARE(first.copies.size(), 3);
+        QCOMPARE(firstAsked.asked.value(1), DownloadText::mediaConnectionQuestion());
+        QVERIFY(firstAsked.choices.isEmpty());
+
+        // Meanwhile: one new photo, one of the same name as an old one with other content (the
+        // old one was deleted on the camera and its number given again), one old photo under a
+        // new name.
+        const QByteArray renamedContent = contentOf(card + u"/IMG_0002.JPG"_s);
+        QVERIFY(QFile::remove(card + u"/IMG_0002.JPG"_s));
+        PictureMaker::writePhoto(card + u"/IMG_0002.JPG"_s, QSize(64, 48), 20);
+        PictureMaker::writePhoto(card + u"/IMG_0004.JPG"_s, QSize(64, 48), 4);
+        TaskFiles::writeText(card + u"/IMG_0102.JPG"_s, renamedContent);
+        setOldDate(card + u"/IMG_0102.JPG"_s, 1100000002);
+        const QByteArray sameNameContent = contentOf(card + u"/IMG_0002.JPG"_s);
+
+        // Second time: the question counts the new ones; only they are copied, the album's
+        // own photos are not copied again, and the card keeps the photos downloaded before.
+        const auto [second, secondAsked] = downloadOnce(true, false);
+        QCOMPARE(secondAsked.asked.value(1),
+                 DownloadText::mediaConnectionQuestion() + u"\n2 of 5 photos on it are new."_s);
+        QCOMPARE(secondAsked.choices.size(), 1);
+        QCOMPARE(second.end, DownloadEnd::Finished);
+        // Two copied, three found in the album: all five have a verified copy there.
+        QCOMPARE(second.copies.size(), 5);
+        QCOMPARE(second.skippedInAlbum, 3);
+        QCOMPARE(filesBelow(album),
+                 QStringList({u"723IMG_0002.JPG"_s,
+                              u"IMG_0001.JPG"_s,
+                              u"IMG_0002.JPG"_s,
+                              u"IMG_0003.JPG"_s,
+                              u"IMG_0004.JPG"_s}));
+        QCOMPARE(contentOf(album + u"/IMG_0002.JPG"_s), renamedContent);
+        QCOMPARE(contentOf(album + u"/723IMG_0002.JPG"_s), sameNameContent);
+        QCOMPARE(filesBelow(card), QStringList());
+        QVERIFY(secondAsked.notices.last().contains(
+            u"3 photos are in the Album already and were not copied again."_s));
+
+        // A photo downloaded before whose album copy the user has since deleted: it is not
+        // copied again and stays on the card, unless the user asks for every photo again.
+        const QByteArray firstContent = contentOf(album + u"/IMG_0001.JPG"_s);
+        TaskFiles::writeText(card + u"/IMG_0001.JPG"_s, firstContent);
+        setOldDate(card + u"/IMG_0001.JPG"_s, 1100000001);
+        QVERIFY(QFile::remove(album + u"/IMG_0001.JPG"_s));
+        const auto [third, thirdAsked] = downloadOnce(true, false);
+        QCOMPARE(third.copies.size(), 0);
+        QCOMPARE(third.skippedBefore, 1);
+        QCOMPARE(filesBelow(card), QStringList({u"IMG_0001.JPG"_s}));
+        QVERIFY(thirdAsked.notices.last().contains(u"1 photo was downloaded before"_s));
+        QVERIFY(!thirdAsked.notices.last().contains(u"could not be verified"_s));
+
+        const auto [fourth, fourthAsked] = downloadOnce(true, true);
+        QCOMPARE(fourth.copies.size(), 1);
+        QCOMPARE(contentOf(album + u"/IMG_0001.JPG"_s), firstContent);
+        QCOMPARE(filesBelow(card), QStringList());
     }
 
     void startsOnlyForRemovableDrivesAndChosenSources()

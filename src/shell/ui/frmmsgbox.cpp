@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
@@ -114,6 +115,10 @@ frmMsgBox::frmMsgBox(Program &program, QWidget *parent)
     m_txtEntry->setGeometry(kMargin, 204, kWidth - 2 * kMargin, 24);
     m_lblMsg->setBuddy(m_txtEntry);
 
+    m_chkChoice = new QCheckBox(this);
+    m_chkChoice->setObjectName(QStringLiteral("chkChoice"));
+    m_chkChoice->hide();
+
     m_pgBar = new QProgressBar(this);
     m_pgBar->setObjectName(QStringLiteral("pgBar"));
     m_pgBar->setGeometry(kMargin, 232, kWidth - 2 * kMargin, 18);
@@ -196,6 +201,19 @@ void frmMsgBox::setEntryTexts(const QString &label, const QString &text)
 {
     m_lblMsg->setText(label);
     m_txtEntry->setText(text);
+}
+
+void frmMsgBox::setChoice(const QString &text)
+{
+    m_chkChoice->setText(text);
+    m_chkChoice->setChecked(false);
+    m_chkChoice->setVisible(!text.isEmpty());
+    layOut();
+}
+
+bool frmMsgBox::isChoiceTicked() const
+{
+    return !m_chkChoice->isHidden() && m_chkChoice->isChecked();
 }
 
 void frmMsgBox::setEntryShown(bool shown)
@@ -292,7 +310,9 @@ void frmMsgBox::layOut()
     const bool entryShown = !m_txtEntry->isHidden();
     const bool labelShown = !m_lblMsg->isHidden();
     const bool barShown = !m_pgBar->isHidden();
+    const bool choiceShown = !m_chkChoice->isHidden();
     int below = 6 + 4 + 4; // gap, line, gap
+    below += choiceShown ? kEntryHeight + 4 : 0;
     below += labelShown ? kLabelHeight + 2 : 0;
     below += entryShown ? kEntryHeight + 4 : 0;
     below += barShown ? kBarHeight + 6 : 0;
@@ -323,6 +343,10 @@ void frmMsgBox::layOut()
     }
     if (entryShown) {
         m_txtEntry->setGeometry(kMargin, y, width - 2 * kMargin, kEntryHeight);
+        y += kEntryHeight + 4;
+    }
+    if (choiceShown) {
+        m_chkChoice->setGeometry(kMargin, y, width - 2 * kMargin, kEntryHeight);
         y += kEntryHeight + 4;
     }
     if (barShown) {

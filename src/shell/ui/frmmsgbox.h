@@ -11,6 +11,7 @@ struct PromptAnswer
     bool ok = false;
     QString entry;
 };
+class QCheckBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -87,6 +88,10 @@ public:
     void setEntryTexts(const QString &label, const QString &text);
     /// The entry box and its prompt, shown together or hidden together.
     void setEntryShown(bool shown);
+    /// A choice the user may tick below the message (text as its caption, unticked); an empty
+    /// text hides it.
+    void setChoice(const QString &text);
+    bool isChoiceTicked() const;
     /// The prompt label alone, centred above the progress bar and bold when the message is,
     /// the entry box hidden ("Categorizing Photo 1 of 3"); an empty caption hides the label.
     void setCaption(const QString &caption);
@@ -143,6 +148,7 @@ private:
     QTextEdit *m_txtHelpMsg = nullptr;
     QLabel *m_lblMsg = nullptr;
     QLineEdit *m_txtEntry = nullptr;
+    QCheckBox *m_chkChoice = nullptr;
     QProgressBar *m_pgBar = nullptr;
     QPushButton *m_cmdOK = nullptr;
     QPushButton *m_cmdCancel = nullptr;

@@ -62,12 +62,16 @@ void JobQuestionDialogs::show(const JobQuestion &question,
     auto *box = new frmMsgBox(m_program, m_program.mainWidget());
     m_box = box;
     describePrompt(*box, specOf(question));
-    QObject::connect(box, &frmMsgBox::answered, &m_context, [this](bool ok, const QString &entry) {
-        JobAnswer given;
-        given.ok = ok;
-        given.entry = entry;
-        answer(given);
-    });
+    QObject::connect(box,
+                     &frmMsgBox::answered,
+                     &m_context,
+                     [this, box](bool ok, const QString &entry) {
+                         JobAnswer given;
+                         given.ok = ok;
+                         given.entry = entry;
+                         given.choice = box->isChoiceTicked();
+                         answer(given);
+                     });
     // Closed without a button (no button shown), or destroyed with its owner: the job must
     // not wait for ever.
     QObject::connect(box, &QDialog::finished, &m_context, [this] {
@@ -122,13 +126,7 @@ void JobQuestionDialogs::close(bool fromItsOwnButton)
 {
     if (QMessageBox *box = m_messageBox.data()) {
         m_messageBox.clear();
-        QObject::disconnect(box, nullptr, &m_context, nullptr);
-        box->hide();
-        if (fromItsOwnButton) {
-            box->deleteLater();
-        } else {
-            delete box;
-        }
+        dismiss(box, fromItsOwnButton);
     }
     if (const std::function<void()> closeWindow = std::move(m_closeWindow)) {
         m_closeWindow = nullptr;
@@ -141,6 +139,11 @@ void JobQuestionDialogs::close(bool fromItsOwnButton)
     }
     frmMsgBox *box = m_box.data();
     m_box.clear();
+    dismiss(box, fromItsOwnButton);
+}
+
+void JobQuestionDialogs::dismiss(QDialog *box, bool fromItsOwnButton)
+{
     QObject::disconnect(box, nullptr, &m_context, nullptr);
     // The buttons of some modes only hide the dialog; it is this question's alone, so it goes:
     // later when one of its own buttons is still running, else now (the program may be going).

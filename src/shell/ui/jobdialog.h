@@ -44,6 +44,8 @@ public:
 private:
     void showMessageBox(const MessageBoxLook &look);
     void answer(const JobAnswer &answer);
+    /// Closes a question's window: later when one of its own buttons is still running, else now.
+    void dismiss(QDialog *box, bool fromItsOwnButton);
     void close(bool fromItsOwnButton);
 
     Program &m_program;

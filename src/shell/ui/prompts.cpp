@@ -15,6 +15,7 @@ void applyLook(frmMsgBox &box, const PromptSpec &spec)
     box.setHelpText(spec.text);
     box.setEntryTexts(spec.entryLabel, spec.entryText);
     box.setEntryShown(spec.entryShown);
+    box.setChoice(spec.choiceText);
     box.setOkShown(spec.okShown);
     box.setCancel(spec.cancelCaption, spec.cancelShown);
     box.placeButtons(spec.buttons);

@@ -28,6 +28,8 @@ struct PromptSpec
     bool entryShown = false;
     QString entryLabel;
     QString entryText;
+    /// A choice to tick below the message (QCheckBox caption); empty: none.
+    QString choiceText;
     bool okShown = true;
     bool cancelShown = true;
     /// Cancel's caption ("Cancel" at load; "NO" for the yes/no questions, "OK" for notices).

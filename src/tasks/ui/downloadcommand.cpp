@@ -290,6 +290,21 @@ public:
         return ask(QStringLiteral("mediaconnection"), text);
     }
 
+    bool
+    confirmDownloadWithChoice(const QString &text, const QString &choice, bool *ticked) override
+    {
+        const QString mode = QStringLiteral("mediaconnection");
+        JobQuestion question;
+        question.mode = mode;
+        question.text = text;
+        PromptSpec look = downloadPrompt(mode, text);
+        look.choiceText = choice;
+        question.look = look;
+        const JobAnswer answer = m_work.askAndWait(question);
+        *ticked = answer.ok && !answer.cancelled && answer.choice;
+        return answer.ok && !answer.cancelled;
+    }
+
     void showNotice(const QString &text) override { ask(QString(), text); }
 
     std::optional<QString> chooseAlbum() override
