@@ -429,7 +429,8 @@ private Q_SLOTS:
         ScriptedQuestions questions(*state);
         questions.album = home.makeFolder(u"albums/Trip"_s);
         LibraryContext context = LibraryContext::fromStartup(home.values());
-        context.workers = 0;
+        // Copies on worker threads: the backup copies are written beside the album copies.
+        context.workers = 2;
         MediaDownload download(*state, context, questions);
         download.setClock(fixedNow);
         download.setBackupFolder(folder + u'/');
