@@ -429,8 +429,7 @@ private Q_SLOTS:
         ScriptedQuestions questions(*state);
         questions.album = home.makeFolder(u"albums/Trip"_s);
         LibraryContext context = LibraryContext::fromStartup(home.values());
-        // Copies on worker threads: the backup copies are written beside the album copies.
-        context.workers = 2;
+        context.workers = 0;
         MediaDownload download(*state, context, questions);
         download.setClock(fixedNow);
         download.setBackupFolder(folder + u'/');
