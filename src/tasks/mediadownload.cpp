@@ -32,6 +32,28 @@ constexpr auto kHandleTag = u"modMain - HandleMediaFound";
 constexpr auto kDeleteTag = u"modMain - DeleteMediaPhotos";
 constexpr auto kScanTag = u"modMain - ListFilesPriv";
 
+void countBackupFailure(const Failure &why, BackupFailures &failures)
+{
+    switch (why.number) {
+    case FailureNumber::FileNotFound:
+    case FailureNumber::PathNotFound:
+        ++failures.missing;
+        break;
+    case FailureNumber::PermissionDenied:
+        ++failures.readOnly;
+        break;
+    case FailureNumber::DiskFull:
+        ++failures.diskFull;
+        break;
+    case FailureNumber::FileAlreadyExists:
+        ++failures.nameTaken;
+        break;
+    default:
+        ++failures.other;
+        break;
+    }
+}
+
 /// The path with every link resolved, or "" when it cannot be resolved.
 QByteArray resolved(const QByteArray &path)
 {
@@ -265,6 +287,18 @@ QString failedCopiesLine(int failed, int found, const QStringList &reasons)
         why);
 }
 
+QString failedBackupsLine(int failed, const QStringList &reasons)
+{
+    const QString why = reasons.isEmpty() ? QString() : u" ("_s + reasons.join(u"; "_s) + u')';
+    if (failed == 1) {
+        return u"1 photo could not be copied to the backup folder%1; it stays on the "
+               u"Camera/Media."_s.arg(why);
+    }
+    return u"%1 photos could not be copied to the backup folder%2; they stay on the "
+           u"Camera/Media."_s.arg(failed)
+               .arg(why);
+}
+
 QString mediaGoneNotice(const QString &failedLine)
 {
     return u"\nTHE CAMERA/MEDIA WAS REMOVED. Nothing was deleted from it.\n"_s
@@ -339,6 +373,27 @@ QStringList CopyFailures::reasons() const
     return why;
 }
 
+QStringList BackupFailures::reasons() const
+{
+    QStringList why;
+    if (missing > 0) {
+        why.append(u"the backup folder is not there"_s);
+    }
+    if (readOnly > 0) {
+        why.append(u"the backup folder cannot be written"_s);
+    }
+    if (diskFull > 0) {
+        why.append(u"the backup disk is full"_s);
+    }
+    if (nameTaken > 0) {
+        why.append(u"both of a photo's names are taken in the backup folder"_s);
+    }
+    if (other > 0) {
+        why.append(u"a backup copy could not be verified"_s);
+    }
+    return why;
+}
+
 MediaDownload::MediaDownload(AppState &state, LibraryContext context, DownloadQuestions &questions)
     : m_state(state)
     , m_context(std::move(context))
@@ -351,7 +406,9 @@ MediaDownload::MediaDownload(AppState &state, LibraryContext context, DownloadQu
 QList<VerifiedCopy> MediaDownload::copyPhotos(const QStringList &pathList,
                                               const QString &albumFolder,
                                               CopyFailures *failed,
-                                              const std::function<void(int, int)> &advanced)
+                                              const std::function<void(int, int)> &advanced,
+                                              const QString &backupFolder,
+                                              BackupFailures *backupFailed)
 {
     const int n = int(photoCount(pathList));
     // Names are chosen here, in list order, so the first photo of a name keeps it and later ones
@@ -377,6 +434,30 @@ QList<VerifiedCopy> MediaDownload::copyPhotos(const QStringList &pathList,
             planned.insert(placed.value());
         }
     }
+    // The backup copies are named by the same rules in their own folder. A photo that has no
+    // album name gets no backup copy either: it stays on the card as it is.
+    QStringList backups;
+    QSet<QString> plannedBackups;
+    for (int k = 1; k <= n && !backupFolder.isEmpty(); ++k) {
+        if (targets[k - 1].isEmpty()) {
+            backups.append(QString());
+            continue;
+        }
+        const Result<QString> placed = placeWithClashPrefix(
+            backupFolder,
+            fileNameOf(pathList[k]),
+            now,
+            [&](const QString &target) -> Result<void> {
+                if (plannedBackups.contains(target) || FileName::exists(target)) {
+                    return Failures::fileAlreadyExists();
+                }
+                return {};
+            });
+        backups.append(placed ? placed.value() : QString());
+        if (placed) {
+            plannedBackups.insert(placed.value());
+        }
+    }
 
     QList<VerifiedCopy> copies;
     // The card the photos come from: a photo that cannot be read once it is gone was lost to
@@ -389,6 +470,9 @@ QList<VerifiedCopy> MediaDownload::copyPhotos(const QStringList &pathList,
         file.source = pathList[k];
         if (!targets[k - 1].isEmpty()) {
             file.targets.append(targets[k - 1]);
+            if (!backups.isEmpty() && !backups[k - 1].isEmpty()) {
+                file.targets.append(backups[k - 1]);
+            }
         }
         files.append(file);
     }
@@ -397,7 +481,30 @@ QList<VerifiedCopy> MediaDownload::copyPhotos(const QStringList &pathList,
         const Result<CopyCheck> copied =
             result.isEmpty() ? Result<CopyCheck>(Failures::fileAlreadyExists()) : result.first();
         if (copied) {
-            copies.append({pathList[i + 1], targets[i], copied.value()});
+            VerifiedCopy copy{pathList[i + 1], targets[i], copied.value(), QString()};
+            if (!backupFolder.isEmpty()) {
+                // The album copy stays whatever happens to the backup copy; only the card
+                // keeps the photo when its backup copy is missing.
+                const Result<CopyCheck> backedUp = result.size() > 1
+                    ? result[1]
+                    : Result<CopyCheck>(Failures::fileAlreadyExists());
+                if (backedUp && backedUp.value().hash == copy.check.hash) {
+                    copy.backup = backups[i];
+                } else {
+                    const Failure why =
+                        backedUp ? Failures::pathFileAccessError() : backedUp.failure();
+                    // One line per photo, naming it: it stays on the card.
+                    m_context.log.error(
+                        kHandleTag,
+                        Failure{why.number,
+                                u"%1 (backup copy of %2)"_s.arg(why.description,
+                                                                FileName::display(copy.source))});
+                    if (backupFailed) {
+                        countBackupFailure(why, *backupFailed);
+                    }
+                }
+            }
+            copies.append(copy);
         } else {
             m_context.log.error(kHandleTag, copied.failure());
             if (failed) {
@@ -560,9 +667,15 @@ MediaDownload::HandleMediaFound(const QString &sourcePath, const QString &descri
     }
     const CardRoot card = CardRoot::of(sourcePath);
     const int toCopy = int(photoCount(photos));
-    outcome.copies = copyPhotos(photos, outcome.albumPath, &outcome.failures, [this](int k, int n) {
-        m_questions.advance(k, n, copyingCaption(k, n));
-    });
+    outcome.copies = copyPhotos(
+        photos,
+        outcome.albumPath,
+        &outcome.failures,
+        [this](int k, int n) {
+            m_questions.advance(k, n, copyingCaption(k, n));
+        },
+        m_backupFolder,
+        &outcome.backupFailures);
     if (journal) {
         // Only verified copies are recorded; a download killed before this line is still safe:
         // its copies are in the album, which the next plan reads.
@@ -572,12 +685,30 @@ MediaDownload::HandleMediaFound(const QString &sourcePath, const QString &descri
             m_context.log.error(kHandleTag, recorded.failure());
         }
     }
+    // What the card may give up: photos whose every copy was verified (with a backup folder,
+    // the backup copy too), and those the album held already.
+    QList<VerifiedCopy> wipeable;
+    for (const VerifiedCopy &copy : std::as_const(outcome.copies)) {
+        if (m_backupFolder.isEmpty() || !copy.backup.isEmpty()) {
+            wipeable.append(copy);
+        }
+    }
+    wipeable.append(alreadyThere);
     outcome.copies.append(alreadyThere);
     outcome.failedCopies = outcome.failures.total();
+    const int failedBackups = outcome.backupFailures.total();
     // Never "every photo was transferred" when some were not.
-    const QString failedLine = outcome.failedCopies == 0
-        ? QString()
-        : DownloadText::failedCopiesLine(outcome.failedCopies, toCopy, outcome.failures.reasons());
+    QStringList failedLines;
+    if (outcome.failedCopies > 0) {
+        failedLines.append(DownloadText::failedCopiesLine(outcome.failedCopies,
+                                                          toCopy,
+                                                          outcome.failures.reasons()));
+    }
+    if (failedBackups > 0) {
+        failedLines.append(
+            DownloadText::failedBackupsLine(failedBackups, outcome.backupFailures.reasons()));
+    }
+    const QString failedLine = failedLines.join(u'\n');
     const QString skipped =
         DownloadText::skippedLine(outcome.skippedBefore, outcome.skippedInAlbum);
 
@@ -623,16 +754,15 @@ MediaDownload::HandleMediaFound(const QString &sourcePath, const QString &descri
         return outcome;
     }
     m_questions.beginProgress(DownloadText::deletingMessage(), QString(), 0);
-    outcome.deletion = DeleteMediaPhotos(sourcePath,
-                                         true,
-                                         outcome.copies,
-                                         m_context.PictureExtensions,
-                                         m_context.log);
+    outcome.deletion =
+        DeleteMediaPhotos(sourcePath, true, wipeable, m_context.PictureExtensions, m_context.log);
     m_questions.endProgress();
     prompting.reset();
     // Photos downloaded before stay on the card on purpose; the skipped line says so, and the
     // "could not be verified" count is of the others only.
-    const int keptUnverified = std::max(0, outcome.deletion.kept - outcome.skippedBefore);
+    // Photos kept for want of a backup copy are counted by the backup line.
+    const int keptUnverified =
+        std::max(0, outcome.deletion.kept - outcome.skippedBefore - failedBackups);
     m_questions.showNotice(withSkipped(DownloadText::finishedNotice(keptUnverified, failedLine)));
     m_questions.refreshFreeSpace();
     outcome.end = DownloadEnd::Finished;

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -46,6 +47,10 @@ QString finishedNotice(int keptOnMedium, const QString &failedLine = {});
 /// before (they stay on the Camera/Media) and photos the Album holds already, same content; ""
 /// when there were none.
 QString skippedLine(int downloadedBefore, int inAlbum);
+/// The line that counts the photos whose copy in the backup folder failed and says why; they
+/// stay on the Camera/Media. For example "3 photos could not be copied to the backup folder (the
+/// backup disk is full); they stay on the Camera/Media."
+QString failedBackupsLine(int failed, const QStringList &reasons);
 /// Whether a drive description or path names a removable drive ("REMOVABLE", any case).
 bool isRemovable(const QString &description, const QString &sourcePath);
 } // namespace DownloadText
@@ -129,6 +134,8 @@ struct VerifiedCopy
     QString source;
     QString target;
     CopyCheck check;
+    /// Its second copy in the backup folder, verified too; "" when none was made.
+    QString backup = {};
 };
 
 /// The copies of a download that failed, by cause.
@@ -144,6 +151,25 @@ struct CopyFailures
     int other = 0;
 
     int total() const { return diskFull + mediaGone + nameTaken + other; }
+    /// The causes in words, in this order, those that occurred.
+    QStringList reasons() const;
+};
+
+/// The backup copies of a download that failed, by cause (the album copy of each was made).
+struct BackupFailures
+{
+    /// The backup folder is not there (its disk is not plugged in).
+    int missing = 0;
+    /// The backup folder cannot be written.
+    int readOnly = 0;
+    /// The backup disk is full.
+    int diskFull = 0;
+    /// Both names the photo may get are taken in the backup folder.
+    int nameTaken = 0;
+    /// Any other failure.
+    int other = 0;
+
+    int total() const { return missing + readOnly + diskFull + nameTaken + other; }
     /// The causes in words, in this order, those that occurred.
     QStringList reasons() const;
 };
@@ -186,6 +212,8 @@ struct DownloadOutcome
     /// Photos whose copy failed (logged), and why.
     int failedCopies = 0;
     CopyFailures failures;
+    /// Photos copied into the album whose backup copy failed (logged): they stay on the card.
+    BackupFailures backupFailures;
     MediaDeletion deletion;
 };
 
@@ -228,6 +256,11 @@ public:
     /// Read between photos: once it answers true (the program is going) no further photo is
     /// copied, and the download ends without cataloguing or deleting anything.
     void setStopRequested(std::function<bool()> stop) { m_stopRequested = std::move(stop); }
+    /// The backup folder (win.ini "backupfolder"), normally on another disk: each photo copied
+    /// into the album is copied there too, flat under the album's naming rules, from the same
+    /// read of the card, and verified. A photo leaves the card only when both copies were
+    /// verified. "" (the default): no backup copies. The folder is never made.
+    void setBackupFolder(const QString &folder) { m_backupFolder = QDir::cleanPath(folder); }
 
     /// The whole download of the photos below sourcePath. Starts nothing unless description or
     /// sourcePath says "REMOVABLE". A manual download asks neither the first question nor about
@@ -249,11 +282,15 @@ public:
     /// k of n after each, in list order. Returns the verified copies; failures are logged and
     /// counted by cause (a photo that cannot be read while card is no longer present counts as
     /// the Camera/Media gone). The copies run on twice the context's worker count (none: on this
-    /// thread).
+    /// thread). With a backup folder each photo whose album copy has a name is copied there as
+    /// well (VerifiedCopy::backup); a failed backup copy is logged and counted in backupFailed,
+    /// and never undoes the album copy.
     QList<VerifiedCopy> copyPhotos(const QStringList &pathList,
                                    const QString &albumFolder,
                                    CopyFailures *failed,
-                                   const std::function<void(int, int)> &advanced = {});
+                                   const std::function<void(int, int)> &advanced = {},
+                                   const QString &backupFolder = {},
+                                   BackupFailures *backupFailed = nullptr);
 
     /// The cataloguing step: the whole album catalogued afresh by the catalogue builder.
     Result<void> catalogueAlbum(const QString &albumPath, BuilderProgress *progress = nullptr);
@@ -267,6 +304,7 @@ private:
     DownloadQuestions &m_questions;
     std::function<QDateTime()> m_clock;
     std::function<bool()> m_stopRequested;
+    QString m_backupFolder;
 };
 
 /// Deletes the photo files below folder (subfolders too when includeSubfolders) whose copy in this

@@ -1,3 +1,4 @@
+#include <optional>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QTest>
 
 #include "appstate.h"
@@ -363,6 +366,133 @@ private Q_SLOTS:
             QCOMPARE(outcome.deletion.deleted, photos - failed);
             QCOMPARE(TaskFiles::namesIn(card + u"/DCIM"_s).size(), failed);
         }
+    }
+
+    void backupCopiesDecideWhatLeavesTheCard_data()
+    {
+        QTest::addColumn<QString>("backup");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("backup folder holds a photo of the same name") << u"ok"_s << QString();
+        QTest::newRow("backup disk fills up") << u"full"_s << u"the backup disk is full"_s;
+        QTest::newRow("backup disk read-only")
+            << u"read-only"_s << u"the backup folder cannot be written"_s;
+        QTest::newRow("backup disk not plugged in")
+            << u"missing"_s << u"the backup folder is not there"_s;
+    }
+
+    void backupCopiesDecideWhatLeavesTheCard()
+    {
+        QFETCH(QString, backup);
+        QFETCH(QString, why);
+        const bool mounted = backup == u"full"_s || backup == u"read-only"_s;
+        if (mounted && ::geteuid() != 0) {
+            QSKIP("mounting a small backup disk needs root's rights");
+        }
+        TestHome home;
+        const QString card = home.makeFolder(u"card"_s);
+        QVERIFY(QDir().mkpath(card + u"/DCIM"_s));
+        const int photos = 8;
+        QHash<QString, QByteArray> originals;
+        for (int k = 0; k < photos; ++k) {
+            QByteArray bytes(64 * 1024, Qt::Uninitialized);
+            for (qsizetype i = 0; i < bytes.size(); ++i) {
+                bytes[i] = char((i * 13 + k * 5) & 0xff);
+            }
+            const QString name = u"P%1.JPG"_s.arg(k, 3, 10, QChar(u'0'));
+            TaskFiles::writeText(card + u"/DCIM/"_s + name, bytes);
+            originals.insert(name, bytes);
+        }
+        // The small disk holds four of the eight photos.
+        std::optional<SmallDisk> disk;
+        QString folder;
+        QByteArray mine = "the user's own file, not a copy";
+        if (mounted) {
+            disk.emplace(backup == u"full"_s ? 4 * 64 + 40 : 8192);
+            QVERIFY2(disk->isMounted(), "tmpfs could not be mounted");
+            folder = disk->path();
+            if (backup == u"read-only"_s) {
+                QCOMPARE(::mount(nullptr,
+                                 QFile::encodeName(folder).constData(),
+                                 nullptr,
+                                 MS_REMOUNT | MS_RDONLY,
+                                 nullptr),
+                         0);
+            }
+        } else if (backup == u"missing"_s) {
+            folder = home.root() + u"/unplugged/Backup"_s;
+        } else {
+            folder = home.makeFolder(u"Backup"_s);
+            TaskFiles::writeText(folder + u"/P000.JPG"_s, mine);
+        }
+
+        auto state = home.makeState();
+        ScriptedQuestions questions(*state);
+        questions.album = home.makeFolder(u"albums/Trip"_s);
+        LibraryContext context = LibraryContext::fromStartup(home.values());
+        context.workers = 0;
+        MediaDownload download(*state, context, questions);
+        download.setClock(fixedNow);
+        download.setBackupFolder(folder + u'/');
+        const DownloadOutcome outcome = download.HandleMediaFound(card, u"REMOVABLE"_s, false);
+
+        // Every photo is in the album, whole, whatever happened to the backup.
+        QCOMPARE(outcome.end, DownloadEnd::Finished);
+        QCOMPARE(outcome.copies.size(), photos);
+        QCOMPARE(TaskFiles::namesIn(*questions.album).size(), photos);
+        for (auto it = originals.cbegin(); it != originals.cend(); ++it) {
+            QCOMPARE(contentOf(*questions.album + u'/' + it.key()), it.value());
+        }
+        // The backup folder holds whole copies only, never over a file that was there.
+        QSet<QString> backedUp;
+        if (backup != u"missing"_s) {
+            for (const QString &name : TaskFiles::namesIn(folder)) {
+                if (backup == u"ok"_s && name == u"P000.JPG"_s) {
+                    QCOMPARE(contentOf(folder + u'/' + name), mine);
+                    continue;
+                }
+                const QString original = name.startsWith(u"723"_s) ? name.mid(3) : name;
+                QVERIFY2(originals.contains(original), qPrintable(name));
+                QCOMPARE(contentOf(folder + u'/' + name), originals.value(original));
+                backedUp.insert(original);
+            }
+        }
+        if (backup == u"ok"_s) {
+            QVERIFY(QFile::exists(folder + u"/723P000.JPG"_s));
+        }
+        const int failed = photos - int(backedUp.size());
+        QCOMPARE(outcome.backupFailures.total(), failed);
+        if (backup == u"full"_s) {
+            QVERIFY(failed > 0 && failed < photos);
+        } else if (backup != u"ok"_s) {
+            QCOMPARE(failed, photos);
+        } else {
+            QCOMPARE(failed, 0);
+        }
+
+        // The card keeps exactly the photos without a backup copy.
+        QStringList kept;
+        for (const QString &name : originals.keys()) {
+            if (!backedUp.contains(name)) {
+                kept.append(name);
+            }
+        }
+        kept.sort();
+        QCOMPARE(TaskFiles::namesIn(card + u"/DCIM"_s), kept);
+        QCOMPARE(outcome.deletion.deleted, photos - failed);
+
+        // Said plainly: in the question, in the final notice, one log line per photo.
+        QCOMPARE(questions.notices.size(), 1);
+        QVERIFY2(!questions.notices[0].contains(u"could not be verified"_s),
+                 qPrintable(questions.notices[0]));
+        if (failed == 0) {
+            QVERIFY(questions.asked.contains(DownloadText::deleteQuestion()));
+            QCOMPARE(questions.notices[0], DownloadText::finishedNotice(0));
+        } else {
+            const QString line = DownloadText::failedBackupsLine(failed, {why});
+            QVERIFY2(questions.notices[0].contains(line), qPrintable(questions.notices[0]));
+            QVERIFY(questions.asked.contains(DownloadText::deleteQuestion(line)));
+        }
+        QCOMPARE(home.logText().count("(backup copy of "), failed);
     }
 
     void photoChangedAfterItsCopyStays()

@@ -407,13 +407,17 @@ bool startDownloadJob(Program &program,
     // The worker lets no window messages run: the window thread is free all along.
     context.processEvents = nullptr;
     AppState *state = &program.state();
+    const QString backupFolder =
+        state->settings.ReadWinIniSetting(SettingsStore::kSection, QStringLiteral("backupfolder"));
     const auto view = std::make_shared<DownloadView>(program);
 
     Job job;
     job.name = QStringLiteral("Download");
-    job.body = [&program, state, context, view, sourcePath, description, manual](JobContext &work) {
+    job.body = [&program, state, context, view, sourcePath, description, manual, backupFolder](
+                   JobContext &work) {
         JobDownloadQuestions questions(program, work, view);
         MediaDownload download(*state, context, questions);
+        download.setBackupFolder(backupFolder);
         download.setStopRequested([&work] {
             return work.isCancelled();
         });

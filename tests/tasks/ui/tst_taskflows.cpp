@@ -228,6 +228,7 @@ class TestTaskFlows : public QObject
 private Q_SLOTS:
     void mediaArrivalDownload_data();
     void mediaArrivalDownload();
+    void backupFolderSettingGivesASecondCopy();
     void refusedAlbumNameIsAskedAgain();
     void mountedCardIsDownloaded();
     void downloadIntoAFolderNamedByItsBytes();
@@ -337,6 +338,45 @@ void TestTaskFlows::mediaArrivalDownload()
         // Only the verified photos went; the file that is no photo stays.
         QCOMPARE(filesBelow(card), QStringList{u"DCIM/readme.txt"_s});
     }
+}
+
+void TestTaskFlows::backupFolderSettingGivesASecondCopy()
+{
+    AppFixture f;
+    const QString card = makeCard(f.home);
+    const QString backup = f.home.makeFolder(u"Backup disk/Photos"_s);
+    f.state().settings.WriteWinIniSetting(SettingsStore::kSection, u"backupfolder"_s, backup);
+    f.scriptPrompt([](frmMsgBox &box) {
+        press(PromptControls::cmdOK(box)); // MEDIA CONNECTION DETECTED
+    });
+    f.scriptPicker([](frmDirListBox &picker) {
+        picker.txtAlbum()->setText(u"Trip"_s);
+        press(picker.cmdOK());
+    });
+    f.scriptPrompt([](frmMsgBox &box) {
+        press(PromptControls::cmdOK(box)); // delete the photos from the card
+    });
+    QString notice;
+    f.scriptPrompt([&](frmMsgBox &box) {
+        notice = box.helpText();
+        press(PromptControls::cmdOK(box)->isVisible() ? PromptControls::cmdOK(box)
+                                                      : PromptControls::cmdCancel(box));
+    });
+
+    Q_EMIT f.app->tasksUi().mediaArrival().watcher().shellUpdated(MediaWatcher::kMediaInserted,
+                                                                  u"REMOVABLE usb"_s,
+                                                                  card);
+    QVERIFY(f.waitForJobs());
+
+    // The same photos under the same names in the album and in the backup folder.
+    const QString album = f.home.home() + u"/Trip"_s;
+    QCOMPARE(namesIn(album).size(), 3);
+    QCOMPARE(namesIn(backup), namesIn(album));
+    for (const QString &name : namesIn(album)) {
+        QCOMPARE(contentOf(backup + u'/' + name), contentOf(album + u'/' + name));
+    }
+    QVERIFY2(notice.contains(u"FINISHED DELETING CAMERA/MEDIA FILES."_s), qPrintable(notice));
+    QCOMPARE(filesBelow(card), QStringList{u"DCIM/readme.txt"_s});
 }
 
 void TestTaskFlows::refusedAlbumNameIsAskedAgain()
