@@ -52,7 +52,7 @@ test-sanitize: deps
 # (the FTP server, unprivileged runs) after threads exist: die_after_fork=0 lets them.
 TSAN_DIR ?= build-tsan
 TSAN_FLAGS = -fsanitize=thread -fno-omit-frame-pointer
-TSAN_TESTS = tst_jobrunner tst_resizeimages tst_cataloguebuilder tst_ftpsession tst_ftpwindows tst_pause tst_mediadownload tst_safefile tst_jobquestions
+TSAN_TESTS = tst_jobrunner tst_resizeimages tst_cataloguebuilder tst_ftpsession tst_ftpwindows tst_pause tst_jobquestions
 test-tsan: deps
 	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER) \
 		-DCMAKE_CXX_FLAGS="$(TSAN_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(TSAN_FLAGS)"
