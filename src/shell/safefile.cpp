@@ -1,11 +1,9 @@
 #include "safefile.h"
 
 #include <cerrno>
-#include <condition_variable>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <openssl/evp.h>
@@ -18,49 +16,15 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
-#include <QMutex>
 #include <QRandomGenerator>
-#include <QSet>
-#include <QThreadPool>
 
 #include "filename.h"
+#include "safefile_p.h"
 #include "temporaryfile.h"
 
 using namespace SafeFileDetail;
 
-namespace {
-
-constexpr qint64 kBlock = 1 << 20;
-
-/// SHA-256 through the system's crypto library, which uses the processor's hashing
-/// instructions where it has them: a card's photos are hashed twice on every download.
-class Sha256
-{
-public:
-    Sha256()
-        : m_context(EVP_MD_CTX_new())
-    {
-        EVP_DigestInit_ex(m_context, EVP_sha256(), nullptr);
-    }
-    ~Sha256() { EVP_MD_CTX_free(m_context); }
-    Sha256(const Sha256 &) = delete;
-    Sha256 &operator=(const Sha256 &) = delete;
-    void addData(QByteArrayView bytes)
-    {
-        EVP_DigestUpdate(m_context, bytes.data(), size_t(bytes.size()));
-    }
-    QByteArray result()
-    {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        EVP_DigestFinal_ex(m_context, digest, &length);
-        return QByteArray(reinterpret_cast<const char *>(digest), int(length));
-    }
-
-private:
-    EVP_MD_CTX *m_context;
-};
+namespace SafeFileDetail {
 
 Failure failureFromErrno(int error)
 {
@@ -111,32 +75,6 @@ int syncFolder(const QByteArray &folder)
     }
     Descriptor closer(fd);
     return syncFile(fd);
-}
-
-/// Flushes the folders that hold the given names (each once).
-int syncFoldersOf(const QByteArray &first, const QByteArray &second = {})
-{
-    const QByteArray one = folderOfBytes(first);
-    if (int error = syncFolder(one)) {
-        return error;
-    }
-    if (!second.isEmpty()) {
-        const QByteArray two = folderOfBytes(second);
-        if (two != one) {
-            return syncFolder(two);
-        }
-    }
-    return 0;
-}
-
-/// Gives fd the permission bits of the file at path, when there is one: a replaced file keeps
-/// them (a profile file stays owner-only).
-void takeModeOf(const QByteArray &path, int fd)
-{
-    struct stat old;
-    if (::stat(path.constData(), &old) == 0) {
-        (void)::fchmod(fd, old.st_mode & 07777);
-    }
 }
 
 /// Gives the file temporary the name target without ever replacing a file of that name; the file
@@ -201,6 +139,36 @@ int hashDescriptor(int fd, QByteArray *hash, qint64 *size)
     *hash = sha.result();
     *size = total;
     return 0;
+}
+
+} // namespace SafeFileDetail
+
+namespace {
+
+/// Flushes the folders that hold the given names (each once).
+int syncFoldersOf(const QByteArray &first, const QByteArray &second = {})
+{
+    const QByteArray one = folderOfBytes(first);
+    if (int error = syncFolder(one)) {
+        return error;
+    }
+    if (!second.isEmpty()) {
+        const QByteArray two = folderOfBytes(second);
+        if (two != one) {
+            return syncFolder(two);
+        }
+    }
+    return 0;
+}
+
+/// Gives fd the permission bits of the file at path, when there is one: a replaced file keeps
+/// them (a profile file stays owner-only).
+void takeModeOf(const QByteArray &path, int fd)
+{
+    struct stat old;
+    if (::stat(path.constData(), &old) == 0) {
+        (void)::fchmod(fd, old.st_mode & 07777);
+    }
 }
 
 /// How a verified copy gets its name.
@@ -294,212 +262,6 @@ Result<CopyCheck> verifiedCopy(const QString &source, const QString &target, Nam
         return failureFromErrno(error);
     }
     return check;
-}
-
-// --- Copies in groups ---------------------------------------------------------------------------
-
-/// A group holds at most this many files and about this many bytes of originals: the open
-/// temporary files (two descriptors each) and what waits for the flush stay bounded.
-constexpr int kGroupFiles = 8;
-constexpr qint64 kGroupBytes = 64 << 20;
-
-/// One copy of a group on its way: its temporary file until it is named, or why it failed.
-struct PendingTarget
-{
-    QByteArray name;
-    std::unique_ptr<Temporary> temporary;
-    std::optional<Failure> failure;
-    CopyCheck check;
-
-    void fail(const Failure &why)
-    {
-        if (!failure) {
-            failure = why;
-        }
-        temporary.reset(); // removes the temporary file
-    }
-    bool live() const { return !failure && temporary; }
-};
-
-/// One original of a group and its copies.
-struct PendingFile
-{
-    struct stat st
-    {};
-    QByteArray hash;
-    qint64 copied = 0;
-    std::vector<PendingTarget> targets;
-};
-
-/// Reads the original once and writes every copy of it under a temporary name beside its
-/// target, then asks the kernel to start writing the copies out (without waiting).
-void writeCopies(const BatchCopy &file, PendingFile &out)
-{
-    for (const QString &target : file.targets) {
-        PendingTarget pending;
-        pending.name = FileName::toBytes(target);
-        out.targets.push_back(std::move(pending));
-    }
-    const auto failAll = [&out](const Failure &why) {
-        for (PendingTarget &target : out.targets) {
-            target.fail(why);
-        }
-    };
-    Descriptor in(::open(FileName::toBytes(file.source).constData(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0 || ::fstat(in.get(), &out.st) != 0) {
-        failAll(failureFromErrno(errno));
-        return;
-    }
-    if (!S_ISREG(out.st.st_mode)) {
-        failAll(Failures::pathFileAccessError());
-        return;
-    }
-    (void)::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    for (PendingTarget &target : out.targets) {
-        struct stat there;
-        if (::lstat(target.name.constData(), &there) == 0) {
-            target.fail(Failures::fileAlreadyExists());
-            continue;
-        }
-        target.temporary = std::make_unique<Temporary>(FileName::fromBytes(target.name));
-        if (int error = target.temporary->error()) {
-            target.fail(failureFromErrno(error));
-        }
-    }
-    Sha256 sha;
-    QByteArray buffer(kBlock, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t n = ::read(in.get(), buffer.data(), size_t(buffer.size()));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            failAll(failureFromErrno(errno));
-            return;
-        }
-        if (n == 0) {
-            break;
-        }
-        sha.addData(QByteArrayView(buffer.constData(), n));
-        bool anyLive = false;
-        for (PendingTarget &target : out.targets) {
-            if (!target.live()) {
-                continue;
-            }
-            if (int error = writeAll(target.temporary->fd(), buffer.constData(), n)) {
-                target.fail(failureFromErrno(error));
-            } else {
-                anyLive = true;
-            }
-        }
-        if (!anyLive) {
-            return;
-        }
-        out.copied += n;
-    }
-    out.hash = sha.result();
-    for (PendingTarget &target : out.targets) {
-        if (target.live()) {
-            // Only starts the writing: the group's flush waits for it later, while this thread
-            // goes on with the next file.
-            (void)::sync_file_range(target.temporary->fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
-        }
-    }
-}
-
-/// Flushes one copy to the disk and reads it back from the disk: size and hash must be the
-/// original's. Then gives it the original's dates and its name, never replacing a file.
-void finishCopy(const PendingFile &file, PendingTarget &target)
-{
-    if (!target.live()) {
-        return;
-    }
-    const int fd = target.temporary->fd();
-    // The group's other copies were started on their way already, so the first flush of a
-    // group does most of the waiting and those after it find little left to write; each still
-    // reports the write errors of its own file.
-    if (int error = syncFile(fd)) {
-        target.fail(failureFromErrno(error));
-        return;
-    }
-    // What the read-back proves: the copy's pages are clean once flushed, and dropping them
-    // from the cache makes the read go to the device, so the file system's blocks hold what
-    // was written, as the device returns it now. It cannot prove what a device's (or a virtual
-    // machine host's) own cache would lose, nor that the medium keeps the bytes for years.
-    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-    if (int error = hashDescriptor(fd, &target.check.hash, &target.check.size)) {
-        target.fail(failureFromErrno(error));
-        return;
-    }
-    // Read back from the disk it is not kept in the cache either.
-    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-    if (target.check.size != file.copied || target.check.size != file.st.st_size
-        || target.check.hash != file.hash) {
-        target.fail(Failure{FailureNumber::PathFileAccessError,
-                            QStringLiteral("The copy differs from the original")});
-        return;
-    }
-    const struct timespec times[2] = {file.st.st_atim, file.st.st_mtim};
-    if (::futimens(fd, times) != 0) {
-        target.fail(failureFromErrno(errno));
-        return;
-    }
-    target.check.modifiedSeconds = file.st.st_mtim.tv_sec;
-    target.check.modifiedNanoseconds = file.st.st_mtim.tv_nsec;
-    if (int error = target.temporary->close()) {
-        target.fail(failureFromErrno(error));
-        return;
-    }
-    if (int error = giveNameNoReplace(target.temporary->name(), target.name)) {
-        target.fail(failureFromErrno(error));
-        return;
-    }
-    target.temporary->keep();
-}
-
-/// Runs step(i) for i in [0, count) on up to workers threads (none: here) and waits for all;
-/// after(i), when given, runs here for every i in order as soon as step(i) has ended.
-void runAll(int count,
-            int workers,
-            const std::function<void(int)> &step,
-            const std::function<void(int)> &after = {})
-{
-    if (workers <= 0 || count <= 1) {
-        for (int i = 0; i < count; ++i) {
-            step(i);
-            if (after) {
-                after(i);
-            }
-        }
-        return;
-    }
-    std::mutex mutex;
-    std::condition_variable ended;
-    std::vector<char> done(static_cast<size_t>(count), 0);
-    QThreadPool pool;
-    pool.setMaxThreadCount(std::min(workers, count));
-    for (int i = 0; i < count; ++i) {
-        pool.start([&, i] {
-            step(i);
-            {
-                const std::lock_guard lock(mutex);
-                done[size_t(i)] = 1;
-            }
-            ended.notify_all();
-        });
-    }
-    if (after) {
-        for (int i = 0; i < count; ++i) {
-            {
-                std::unique_lock lock(mutex);
-                ended.wait(lock, [&] {
-                    return done[size_t(i)] != 0;
-                });
-            }
-            after(i);
-        }
-    }
-    pool.waitForDone();
 }
 
 } // namespace
@@ -645,116 +407,6 @@ Result<CopyCheck> copyNew(const QString &source, const QString &target)
         return Failures::fileAlreadyExists();
     }
     return verifiedCopy(source, target, Naming::NoReplace);
-}
-
-bool copyNewBatch(const QList<BatchCopy> &files,
-                  int workers,
-                  const std::function<bool(int, BatchCopyResult &)> &done,
-                  const std::function<void(int)> &written)
-{
-    for (const BatchCopy &file : files) {
-        for (const QString &target : file.targets) {
-            cleanFolderOnce(QFileInfo(target).absolutePath());
-        }
-    }
-    // Two groups at a time: while one is flushed, read back and named on a thread of its own,
-    // the next one is written, so the disk is kept busy writing and reading.
-    struct Group
-    {
-        int first = 0;
-        std::vector<PendingFile> files;
-        QHash<QByteArray, int> folders;
-    };
-    const auto finish = [workers](Group &group) {
-        const int count = int(group.files.size());
-        runAll(count, workers, [&group](int i) {
-            PendingFile &file = group.files[size_t(i)];
-            for (PendingTarget &target : file.targets) {
-                finishCopy(file, target);
-            }
-        });
-        // The new names last once their folders are flushed, each folder once per group. A
-        // folder that cannot be flushed leaves its copies named but not reported as verified.
-        for (const PendingFile &file : group.files) {
-            for (const PendingTarget &target : file.targets) {
-                const QByteArray folder = folderOfBytes(target.name);
-                if (target.live() && !group.folders.contains(folder)) {
-                    group.folders.insert(folder, syncFolder(folder));
-                }
-            }
-        }
-    };
-    bool stop = false;
-    const auto deliver = [&](Group &group) {
-        for (size_t i = 0; i < group.files.size(); ++i) {
-            BatchCopyResult result;
-            for (PendingTarget &target : group.files[i].targets) {
-                const int synced = group.folders.value(folderOfBytes(target.name));
-                if (target.live() && synced != 0) {
-                    target.failure = failureFromErrno(synced);
-                }
-                if (target.failure) {
-                    result.append(*target.failure);
-                } else {
-                    result.append(target.check);
-                }
-            }
-            // Every copy of the group was made: each is told, even after a stop.
-            stop = !done(group.first + int(i), result) || stop;
-        }
-        group.files.clear(); // closes what is left of the group
-    };
-
-    std::unique_ptr<Group> finishing;
-    std::future<void> finished;
-    int first = 0;
-    while (first < files.size() && !stop) {
-        // The next group: a few files, a bounded amount of bytes (at least one file).
-        int end = first;
-        qint64 bytes = 0;
-        while (end < files.size() && end - first < kGroupFiles
-               && (end == first || bytes < kGroupBytes)) {
-            const std::optional<FileName::Status> status = FileName::status(files[end].source);
-            bytes += status ? status->size : 0;
-            ++end;
-        }
-        auto group = std::make_unique<Group>();
-        group->first = first;
-        group->files.resize(size_t(end - first));
-        runAll(
-            end - first,
-            workers,
-            [&](int i) {
-                writeCopies(files[first + i], group->files[size_t(i)]);
-            },
-            [&](int i) {
-                if (written) {
-                    written(first + i);
-                }
-            });
-        if (finishing) {
-            if (finished.valid()) {
-                finished.get();
-            }
-            deliver(*finishing);
-        }
-        finishing = std::move(group);
-        if (workers <= 0) {
-            finish(*finishing);
-        } else {
-            finished = std::async(std::launch::async, [&finish, group = finishing.get()] {
-                finish(*group);
-            });
-        }
-        first = end;
-    }
-    if (finishing) {
-        if (finished.valid()) {
-            finished.get();
-        }
-        deliver(*finishing);
-    }
-    return !stop;
 }
 
 Result<void> moveFile(const QString &source, const QString &target)
