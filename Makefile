@@ -48,11 +48,13 @@ test-sanitize: deps
 # the catalogue builder and the resizer, the FTP worker) built with ThreadSanitizer in their
 # own folder; any data race or lock-order report fails the test. The system's Qt is not built
 # with the checker: its atomics and futex locks are invisible to it, so what Qt's own code does
-# is not checked (ignore_noninstrumented_modules); all of ours is. Tests start helper processes
+# is not checked (ignore_noninstrumented_modules); all of ours is, and work handed to a Qt pool
+# goes through startPooled, whose hand-over the checker sees. Tests start helper processes
 # (the FTP server, unprivileged runs) after threads exist: die_after_fork=0 lets them.
 TSAN_DIR ?= build-tsan
 TSAN_FLAGS = -fsanitize=thread -fno-omit-frame-pointer
-TSAN_TESTS = tst_jobrunner tst_resizeimages tst_cataloguebuilder tst_ftpsession tst_ftpwindows tst_pause tst_jobquestions
+TSAN_TESTS = tst_jobrunner tst_resizeimages tst_cataloguebuilder tst_ftpsession tst_ftpwindows tst_pause tst_jobquestions \
+	tst_mediadownload tst_safefile tst_taskflows tst_printflow tst_resizejob
 test-tsan: deps
 	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER) \
 		-DCMAKE_CXX_FLAGS="$(TSAN_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(TSAN_FLAGS)"

@@ -11,6 +11,8 @@
 
 #include <QThreadPool>
 
+#include "pooledtask.h"
+
 /// Runs work(i) for every i in [0, count) on up to `workers` threads and hands each result to
 /// deliver(i, result) on the calling thread, strictly in index order. While the calling thread
 /// waits for the next result it calls idle() about every 15 ms, and it calls idle() once after
@@ -63,7 +65,7 @@ bool runInOrder(int count,
     auto submitUpTo = [&](int limit) {
         for (; submitted < count && submitted < limit; ++submitted) {
             const int i = submitted;
-            pool.start([shared, i, &work] {
+            startPooled(pool, [shared, i, &work] {
                 R result = work(i);
                 {
                     std::lock_guard lock(shared->mutex);
@@ -99,6 +101,6 @@ bool runInOrder(int count,
         letRun();
     }
     pool.clear();
-    pool.waitForDone();
+    waitPooled(pool);
     return completed;
 }

@@ -13,6 +13,7 @@
 #include <QThreadPool>
 
 #include "filename.h"
+#include "pooledtask.h"
 #include "safefile.h"
 #include "safefile_p.h"
 #include "temporaryfile.h"
@@ -205,7 +206,7 @@ void runAll(int count,
     QThreadPool pool;
     pool.setMaxThreadCount(std::min(workers, count));
     for (int i = 0; i < count; ++i) {
-        pool.start([&, i] {
+        startPooled(pool, [&, i] {
             step(i);
             {
                 const std::lock_guard lock(mutex);
@@ -225,7 +226,7 @@ void runAll(int count,
             after(i);
         }
     }
-    pool.waitForDone();
+    waitPooled(pool);
 }
 
 } // namespace
