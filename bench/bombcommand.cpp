@@ -63,7 +63,6 @@ int runBombs(const QStringList &args)
     LibraryContext context = LibraryContext::fromStartup(values);
     context.workers =
         qMax(1, Bench::option(args, QStringLiteral("--workers"), QStringLiteral("2")).toInt());
-    context.processEvents = {};
     // PNG is no album format, but the engine's thumbnail path takes it: measured here too.
     context.PictureExtensions.append(QStringLiteral("png"));
 

@@ -236,7 +236,6 @@ int runOpenAlbum(const QStringList &args)
         return 2;
     }
     LibraryContext context = *chosen;
-    context.processEvents = nullptr;
 
     PageModel page;
     // A maximised album window on a 1920 x 1080 screen shows four rows of eight cells.

@@ -67,7 +67,6 @@ int runDownload(const QStringList &args)
     const QString home = album + QStringLiteral("/home");
     AppState state(StartupValues::forFolder(home), home + QStringLiteral("/win.ini"));
     LibraryContext context = LibraryContext::fromStartup(state.startup);
-    context.processEvents = nullptr;
     bool given = false;
     const int workers = Bench::option(args, QStringLiteral("--workers")).toInt(&given);
     if (given) {

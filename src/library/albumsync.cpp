@@ -159,7 +159,6 @@ syncRecordsWithFolder(Catalogue &catalogue, const LibraryContext &context, const
     }
     // Records of vanished files and every record of a name beyond its oldest one.
     for (const qint64 id : std::as_const(toDelete)) {
-        context.pump();
         const Result<void> deleted = catalogue.deleteRecord(id);
         if (!deleted) {
             context.log.error(kTag, deleted.failure());
@@ -258,7 +257,6 @@ bool DatabaseSyncAndRead(const LibraryContext &context,
 
 AlbumSyncOutcome syncAlbumRecords(LibraryContext context, const QString &albumPath)
 {
-    context.processEvents = nullptr;
     AlbumSyncOutcome outcome;
     std::optional<OpenedAlbum> album = openAlbum(context, albumPath);
     if (!album) {

@@ -54,7 +54,7 @@ struct AlbumSyncOutcome
 };
 
 /// DatabaseSyncAndRead for an album known to have records, without any question and without
-/// letting window messages run (context.processEvents is not called): safe on a worker thread.
+/// letting window messages run: safe on a worker thread.
 /// An album whose records are gone meanwhile is left alone (ok, nothing changed).
 AlbumSyncOutcome syncAlbumRecords(LibraryContext context, const QString &albumPath);
 

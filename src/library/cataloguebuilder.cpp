@@ -344,7 +344,7 @@ Result<BuildSummary> writeCatalogueRecords(Catalogue &catalogue,
         }
         return true;
     };
-    runInOrder<BuiltPhoto>(n, context.workers, work, deliver, context.processEvents);
+    runInOrder<BuiltPhoto>(n, context.workers, work, deliver);
 
     Result<BuildSummary> result = summary;
     if (refused) {

@@ -2,19 +2,11 @@
 
 #include <algorithm>
 
-#include <QCoreApplication>
 #include <QThread>
 
 #include "catalogue.h"
 #include "downloadjournal.h"
 #include "settingsstore.h"
-
-void letPendingMessagesRun()
-{
-    if (QCoreApplication::instance()) {
-        QCoreApplication::processEvents();
-    }
-}
 
 int defaultWorkerCount()
 {

@@ -14,16 +14,12 @@
 class DownloadJournal;
 class SettingsStore;
 
-/// Lets the user's pending window messages run (QCoreApplication::processEvents()). Long
-/// catalogue and page work calls it between photos so progress and windows stay live.
-void letPendingMessagesRun();
-
 /// The worker count used when nobody chooses one: one per core.
 int defaultWorkerCount();
 
 /// What the photo library's operations need from the program: where the catalogue and the log
-/// are, which extensions make a photo, how many decoding threads to use and how to let the
-/// user's window messages run between photos.
+/// are, which extensions make a photo and how many decoding threads to use. Long work with it
+/// runs on a job's worker: nothing here lets window messages run.
 struct LibraryContext
 {
     /// The error log every failure of the library goes to.
@@ -42,9 +38,6 @@ struct LibraryContext
     /// Thumbnails of camera photos are made from the preview the camera embedded when it shows
     /// the same picture (win.ini "usepreview" = "0" turns this off).
     bool usePreview = true;
-    /// Called between photos and while waiting for a decoder.
-    std::function<void()> processEvents = letPendingMessagesRun;
-
     /// The context of a program home: its log, its catalogue file and its extension table; the
     /// shared catalogue of choice when it has one. Reads no settings.
     static LibraryContext fromStartup(const StartupValues &values,
@@ -63,12 +56,4 @@ struct LibraryContext
     /// Opens the download journal in the catalogue of this context (the shared one when set,
     /// else the file), on a connection of its own. Does not log.
     Result<std::unique_ptr<DownloadJournal>> openDownloadJournal() const;
-
-    /// Runs processEvents when it is set.
-    void pump() const
-    {
-        if (processEvents) {
-            processEvents();
-        }
-    }
 };

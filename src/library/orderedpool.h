@@ -1,7 +1,6 @@
 #pragma once
 
 #include <algorithm>
-#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -14,9 +13,8 @@
 #include "pooledtask.h"
 
 /// Runs work(i) for every i in [0, count) on up to `workers` threads and hands each result to
-/// deliver(i, result) on the calling thread, strictly in index order. While the calling thread
-/// waits for the next result it calls idle() about every 15 ms, and it calls idle() once after
-/// every delivery, so the user's windows stay live.
+/// deliver(i, result) on the calling thread, strictly in index order. Long work runs it on a
+/// job's worker, never on the window thread.
 ///
 /// work runs on pool threads: it must not touch the caller's objects except through values it
 /// owns (give each call its own engine instance). At most a few results per worker are held
@@ -27,14 +25,8 @@ template <typename R>
 bool runInOrder(int count,
                 int workers,
                 const std::function<R(int)> &work,
-                const std::function<bool(int, R &)> &deliver,
-                const std::function<void()> &idle)
+                const std::function<bool(int, R &)> &deliver)
 {
-    auto letRun = [&idle] {
-        if (idle) {
-            idle();
-        }
-    };
     if (count <= 0) {
         return true;
     }
@@ -44,7 +36,6 @@ bool runInOrder(int count,
             if (!deliver(i, result)) {
                 return false;
             }
-            letRun();
         }
         return true;
     }
@@ -83,22 +74,15 @@ bool runInOrder(int count,
         {
             std::unique_lock lock(shared->mutex);
             auto &slot = shared->results[static_cast<size_t>(i)];
-            while (!slot) {
-                if (!shared->ready.wait_for(lock, std::chrono::milliseconds(15), [&slot] {
-                        return slot.has_value();
-                    })) {
-                    lock.unlock();
-                    letRun();
-                    lock.lock();
-                }
-            }
+            shared->ready.wait(lock, [&slot] {
+                return slot.has_value();
+            });
             result.swap(slot);
         }
         if (!deliver(i, *result)) {
             completed = false;
             break;
         }
-        letRun();
     }
     pool.clear();
     waitPooled(pool);

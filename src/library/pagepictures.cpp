@@ -80,8 +80,6 @@ StoredPictureBatch loadStoredPictures(LibraryContext context,
 {
     StoredPictureBatch batch;
     batch.generation = generation;
-    // Window messages belong to the window thread.
-    context.processEvents = nullptr;
     QHash<qint64, QByteArray> stored;
     {
         Result<std::unique_ptr<Catalogue>> opened = context.openCatalogue();
@@ -106,7 +104,7 @@ StoredPictureBatch loadStoredPictures(LibraryContext context,
         batch.pictures[i] = {indices.at(i), imgIDs.at(i), std::move(decoded)};
         return true;
     };
-    runInOrder<DecodedPicture>(static_cast<int>(count), context.workers, work, deliver, {});
+    runInOrder<DecodedPicture>(static_cast<int>(count), context.workers, work, deliver);
     return batch;
 }
 

@@ -341,7 +341,7 @@ void SheetPrinter::printSheet(const QList<Photo> &photos, const QString &header)
         }
         return true;
     };
-    runInOrder<QImage>(int(photos.size()), m_workers, decode, draw, {});
+    runInOrder<QImage>(int(photos.size()), m_workers, decode, draw);
 }
 
 // --- one photo -------------------------------------------------------------------------------

@@ -138,7 +138,7 @@ ResizeOutcome runResize(const ResizeContext &context,
         }
         return true;
     };
-    runInOrder<Resized>(int(photos.size()), context.workers, work, deliver, {});
+    runInOrder<Resized>(int(photos.size()), context.workers, work, deliver);
 
     if (email && progress.finished) {
         progress.finished();

@@ -176,7 +176,7 @@ void TestAppFlow::promptUses()
         QVERIFY(PictureMaker::writePhoto(folder + u"/two.jpg"_s, QSize(64, 48), 1));
         RecordingWizard wizard(seen);
         QCOMPARE(askToViewMovedPhotos(f.program(), wizard, folder, u"\nView the album?"_s), ok);
-        QCoreApplication::processEvents();
+        QVERIFY(f.waitForJobs());
         if (frmChildMain *page = f.onlyPage()) {
             QVERIFY(f.state().WizardPageMode);
             // Right of the wizard's window, as wide as the wizard says it is.
@@ -222,7 +222,8 @@ void TestAppFlow::busyGuardRefusesASecondOpenAlbum()
     QVERIFY(!secondRan);
     QVERIFY(!f.program().isBusy());
     // One picker and one question; the refused command only said so.
-    QCOMPARE(f.dialogs.execNames(), (QStringList{u"frmDirListBox"_s, u"frmMsgBox"_s}));
+    QCOMPARE(f.dialogs.execNames(), QStringList{u"frmDirListBox"_s});
+    QCOMPARE(f.dialogs.openNames(), QStringList{u"frmMsgBox"_s});
     const QList<ScriptedDialogs::Shown> told = f.dialogs.shownOfKind(u"messageBox"_s);
     QCOMPARE(told.size(), 1);
     QCOMPARE(told.first().text, Program::busyNotice());

@@ -126,7 +126,6 @@ private Q_SLOTS:
                                         u"usepreview"_s,
                                         usePreview ? u"1"_s : u"0"_s);
             f.context = LibraryContext::fromStartup(f.home.values(), settings);
-            f.context.processEvents = {};
             QCOMPARE(f.context.usePreview, usePreview);
 
             const QString album = f.makeAlbum(u"camera"_s);

@@ -68,7 +68,6 @@ int runKilledBuilder(const QByteArray &arguments)
     context.cataloguePath = parts.at(0);
     context.log = ErrorLog(parts.at(1));
     context.workers = 0;
-    context.processEvents = {};
     KillingProgress progress(parts.at(3).toInt());
     (void)ResizeAndWriteImagesToDatabase(context, parts.at(2), {}, false, false, &progress);
     return 3; // never reached when the kill happens
@@ -182,10 +181,6 @@ private Q_SLOTS:
     {
         QFETCH(int, workers);
         LibraryFixture f(workers);
-        int pumped = 0;
-        f.context.processEvents = [&pumped] {
-            ++pumped;
-        };
         const QString album = f.makeAlbum(u"Tom's album #1; été & co"_s);
         QVERIFY(f.photo(album + u"/landscape.jpg"_s, QSize(2048, 1536)));
         QVERIFY(f.photo(album + u"/Portrait #2.JPG"_s, QSize(1536, 2048), {}, 1));
@@ -208,7 +203,6 @@ private Q_SLOTS:
                               u"Categorizing Photo 2 of 3"_s,
                               u"Categorizing Photo 3 of 3"_s,
                               u"end"_s}));
-        QVERIFY(pumped >= 3);
 
         // One record per photo, in the order of the folder scan, with the album as passed.
         const QStringList listed =

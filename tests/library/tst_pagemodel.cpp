@@ -7,6 +7,7 @@
 #include "cataloguebuilder.h"
 #include "imageman.h"
 #include "libraryfixture.h"
+#include "pagebuild.h"
 #include "pagecells.h"
 #include "pagelayout.h"
 #include "pagemodel.h"
@@ -427,11 +428,11 @@ private Q_SLOTS:
         f.context.workers = 0; // cell i is decoded just before it is delivered
         PageModel page;
         bool deleted = false;
-        f.context.processEvents = [&] {
+        connect(&page, &PageModel::cellsInserted, &page, [&] {
             if (!deleted && page.count() == 1) {
                 deleted = QFile::remove(f.album + u"/C.jpg"_s);
             }
-        };
+        });
         QVERIFY(ShowPictureThumbnails(page, f.context, f.album, false).ok());
         QVERIFY(deleted);
         QCOMPARE(page.count(), 4);
@@ -458,7 +459,7 @@ private Q_SLOTS:
         QVERIFY(f.logText().contains(u"Error in [modMain - ShowPictureThumbnailsFromDatabase] "_s));
     }
 
-    void cellsArriveOneByOneAndMessagesRunBetween()
+    void cellsArriveOneByOne()
     {
         PageFixture f;
         PageModel page;
@@ -467,27 +468,25 @@ private Q_SLOTS:
             QCOMPARE(first, last);
             countsSeen.append(page.count());
         });
-        int pumped = 0;
-        f.context.processEvents = [&pumped] {
-            ++pumped;
-        };
         QVERIFY(ShowPictureThumbnails(page, f.context, f.album, false).ok());
         QCOMPARE(countsSeen, QList<int>({1, 2, 3, 4}));
-        QVERIFY(pumped >= 4);
     }
 
-    void closingThePageWhileItIsBuiltStopsTheBuild()
+    void clearingThePageWhileItIsBuiltStopsTheBuild()
     {
         PageFixture f;
-        QPointer<PageModel> page = new PageModel;
-        f.context.processEvents = [&page] {
-            if (page && page->count() == 2) {
-                delete page.data();
+        PageModel page;
+        QSignalSpy finished(&page, &PageModel::buildFinished);
+        connect(&page, &PageModel::cellsInserted, &page, [&page] {
+            if (page.count() == 2) {
+                page.clear();
             }
-        };
-        const Result<int> built = ShowPictureThumbnails(*page, f.context, f.album, false);
-        QVERIFY(!built.ok());
-        QVERIFY(page.isNull());
+        });
+        const Result<int> built = ShowPictureThumbnails(page, f.context, f.album, false);
+        QVERIFY(isStoppedBuild(built));
+        QCOMPARE(page.count(), 0);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toBool(), false);
     }
 
     void aNewBuildReplacesThePage()

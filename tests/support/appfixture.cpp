@@ -71,7 +71,9 @@ bool AppFixture::waitForJobs(int timeoutMs)
 {
     return QTest::qWaitFor(
         [this] {
-            return !app->program().jobs().isRunning();
+            // A page's fill waiting for the runner starts as soon as it is free.
+            const JobRunner &jobs = app->program().jobs();
+            return !jobs.isRunning() && jobs.waitingCalls() == 0;
         },
         timeoutMs);
 }
@@ -103,6 +105,11 @@ QList<frmChildMain *> AppFixture::pages()
 
 frmChildMain *AppFixture::onlyPage()
 {
+    // A page is filled by a job of its own: the page is read once its fill has ended.
+    const JobRunner &jobs = app->program().jobs();
+    QTest::qWaitFor([&jobs] {
+        return jobs.runningJob() != u"Album page" && jobs.waitingCalls() == 0;
+    });
     const QList<frmChildMain *> all = pages();
     return all.size() == 1 ? all.first() : nullptr;
 }

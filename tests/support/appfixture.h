@@ -49,7 +49,8 @@ struct AppFixture
 
     /// The album pages loaded, oldest first.
     QList<frmChildMain *> pages();
-    /// The only album page, or nullptr when there is none or more than one.
+    /// The only album page once its fill has ended, or nullptr when there is none or more than
+    /// one.
     frmChildMain *onlyPage();
 
     AppState &state() const { return app->state(); }

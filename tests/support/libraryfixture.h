@@ -35,7 +35,6 @@ public:
     {
         context = LibraryContext::fromStartup(home.values());
         context.workers = workers;
-        context.processEvents = {};
     }
 
     QString makeAlbum(const QString &relative) const { return home.makeFolder(relative); }

@@ -1,5 +1,7 @@
 #include "albumpages.h"
 
+#include <memory>
+
 #include <QApplication>
 #include <QDate>
 #include <QFutureWatcher>
@@ -19,7 +21,9 @@
 #include "filename.h"
 #include "frmchildmain.h"
 #include "frmmsgbox.h"
+#include "job.h"
 #include "msgboxprogress.h"
+#include "pagebuild.h"
 #include "pagelayout.h"
 #include "pagemodel.h"
 #include "program.h"
@@ -51,28 +55,12 @@ struct LibrarySettingsPart
 
 /// The main window's message panel is disabled while a page is built, and enabled again when
 /// the build ends however it ends.
-class MessagePanelPause
+void enableMessagePanel(Program &program, bool enabled)
 {
-public:
-    explicit MessagePanelPause(Program &program)
-        : m_program(program)
-    {
-        if (MainWindowView *main = program.mainWindow()) {
-            main->setMessagePanelEnabled(false);
-        }
+    if (MainWindowView *main = program.mainWindow()) {
+        main->setMessagePanelEnabled(enabled);
     }
-    ~MessagePanelPause()
-    {
-        if (MainWindowView *main = m_program.mainWindow()) {
-            main->setMessagePanelEnabled(true);
-        }
-    }
-    MessagePanelPause(const MessagePanelPause &) = delete;
-    MessagePanelPause &operator=(const MessagePanelPause &) = delete;
-
-private:
-    Program &m_program;
-};
+}
 
 /// The main window's caption of today, and its progress bar hidden.
 void restoreMainWindow(Program &program)
@@ -81,11 +69,6 @@ void restoreMainWindow(Program &program)
         main->restoreCaption();
         main->hideProgress();
     }
-}
-
-bool isStopped(const Result<int> &built)
-{
-    return !built && built.failure().number == Failures::invalidProcedureCall().number;
 }
 
 /// Whether the album can be shown from its records straight away, its sync following behind the
@@ -159,6 +142,175 @@ void syncBehindPage(Program &program, frmChildMain &page, const QString &albumPa
             reading->setFuture(QtConcurrent::run(readCatalogueCells, context, albumPath));
         });
     job->start();
+}
+
+/// The question asked before an album without records is catalogued (mode "categorize").
+PromptSpec categorizePrompt()
+{
+    PromptSpec spec;
+    spec.mode = QStringLiteral("categorize");
+    spec.text = categorizeQuestionText();
+    spec.bold = false;
+    spec.fontFamily = QStringLiteral("Arial");
+    spec.fontPointSize = 9;
+    spec.cancelCaption = QStringLiteral("NO");
+    spec.buttons = PromptButtons::CancelBesideOk;
+    return spec;
+}
+
+/// The builder's progress dialog of a job: the worker's calls shown on the window thread.
+class JobBuilderProgress : public BuilderProgress
+{
+public:
+    JobBuilderProgress(JobContext &work, Program *program)
+        : m_work(work)
+        , m_program(program)
+    {}
+
+    void begin(int count, bool firstCatalogue) override
+    {
+        m_work.toWindow([view = m_view, program = m_program, count, firstCatalogue] {
+            *view = std::make_unique<MsgBoxBuilderProgress>(*program);
+            (*view)->begin(count, firstCatalogue);
+        });
+    }
+    void advance(int i, int n) override
+    {
+        m_work.toWindow([view = m_view, i, n] {
+            if (*view) {
+                (*view)->advance(i, n);
+            }
+        });
+    }
+    void end() override
+    {
+        m_work.toWindow([view = m_view] {
+            if (*view) {
+                (*view)->end();
+                view->reset();
+            }
+        });
+    }
+
+private:
+    JobContext &m_work;
+    Program *m_program;
+    /// Made, used and dropped on the window thread only.
+    std::shared_ptr<std::unique_ptr<MsgBoxBuilderProgress>> m_view =
+        std::make_shared<std::unique_ptr<MsgBoxBuilderProgress>>();
+};
+
+/// How a page is filled.
+enum class PageFill {
+    /// From the folder, without subfolders.
+    Folder,
+    /// From the album's catalogue records.
+    Catalogue,
+    /// An album opened: from its records at once, the sync following behind the page, when the
+    /// album has records; otherwise the sync first (asking to categorise an album without
+    /// records), then the records, or the folder when the album is not catalogued or its
+    /// records cannot be read.
+    OpenAlbum,
+};
+
+/// What a fill did, for its end on the window thread.
+struct PageFillOutcome
+{
+    bool folderBuilt = false;
+    bool syncBehind = false;
+};
+
+/// The job that fills page: the sync and the catalogue build, the cells read and decoded on
+/// the worker and handed to the page a batch at a time. The message panel is disabled while it
+/// runs; the main window's caption and progress bar are restored at its end. Closing the page
+/// stops the fill at its next batch; a sync or catalogue build under way goes on to its end.
+void runPageFill(Program &program, frmChildMain &page, const QString &albumPath, PageFill fill)
+{
+    const LibraryContext context = libraryContext(program);
+    const auto target = std::make_shared<PageBuildTarget>(&page.model());
+    const auto outcome = std::make_shared<PageFillOutcome>();
+    JobQuestion categorize;
+    categorize.mode = QStringLiteral("categorize");
+    categorize.text = categorizeQuestionText();
+    categorize.look = categorizePrompt();
+
+    Job job;
+    job.name = QStringLiteral("Album page");
+    job.body = [context, albumPath, fill, target, outcome, categorize, program = &program](
+                   JobContext &work) {
+        JobPageSink sink(work, target);
+        const auto fromFolder = [&] {
+            outcome->folderBuilt = true;
+            (void)makeFolderPage(context, albumPath, false, sink);
+        };
+        // A catalogue that cannot be read (logged) shows the album from its folder instead.
+        const auto fromCatalogue = [&] {
+            const Result<int> built = makeCataloguePage(context, albumPath, sink);
+            if (!built && !isStoppedBuild(built)) {
+                fromFolder();
+            }
+            return built.ok();
+        };
+        switch (fill) {
+        case PageFill::Folder:
+            fromFolder();
+            return;
+        case PageFill::Catalogue:
+            (void)makeCataloguePage(context, albumPath, sink);
+            return;
+        case PageFill::OpenAlbum:
+            break;
+        }
+        if (showsBeforeSync(context, albumPath)) {
+            // The records show at once; the folder is compared with them behind the page.
+            outcome->syncBehind = fromCatalogue();
+            return;
+        }
+        JobBuilderProgress progress(work, program);
+        const bool catalogued = DatabaseSyncAndRead(
+            context,
+            albumPath,
+            [&work, &categorize] {
+                const JobAnswer answer = work.askAndWait(categorize);
+                return answer.ok && !answer.cancelled;
+            },
+            &progress);
+        if (work.isCancelled()) {
+            return;
+        }
+        if (catalogued) {
+            fromCatalogue();
+        } else {
+            fromFolder();
+        }
+    };
+    job.finished = [&program, view = QPointer<frmChildMain>(&page), albumPath, outcome](JobEnd) {
+        restoreMainWindow(program);
+        enableMessagePanel(program, true);
+        if (!view || view->isUnloaded()) {
+            return;
+        }
+        if (outcome->folderBuilt && !program.state().WizardPageMode) {
+            view->setWindowTitle(albumPath);
+        }
+        if (outcome->syncBehind) {
+            syncBehindPage(program, *view, albumPath);
+        }
+    };
+    enableMessagePanel(program, false);
+    program.startJob(std::move(job));
+}
+
+/// Fills page as soon as no other work runs (at once when none does): a download's end opens
+/// its album while the download's job is still ending.
+void startPageFill(Program &program, frmChildMain &page, const QString &albumPath, PageFill fill)
+{
+    const QPointer<frmChildMain> view(&page);
+    program.jobs().whenFree(&page, [&program, view, albumPath, fill] {
+        if (view && !view->isUnloaded()) {
+            runPageFill(program, *view, albumPath, fill);
+        }
+    });
 }
 
 } // namespace
@@ -242,42 +394,14 @@ void UnselectAllPhotos(Program &program)
     }
 }
 
-bool askCategorize(Program &program)
+void buildFolderPage(Program &program, frmChildMain &page, const QString &albumPath)
 {
-    PromptSpec spec;
-    spec.mode = QStringLiteral("categorize");
-    spec.text = categorizeQuestionText();
-    spec.bold = false;
-    spec.fontFamily = QStringLiteral("Arial");
-    spec.fontPointSize = 9;
-    spec.cancelCaption = QStringLiteral("NO");
-    spec.buttons = PromptButtons::CancelBesideOk;
-    // Both answers only hide the dialog; the opener unloads it.
-    const bool ok = askPrompt(program, spec).ok;
-    program.msgBox.unload();
-    return ok;
+    startPageFill(program, page, albumPath, PageFill::Folder);
 }
 
-Result<int> buildFolderPage(Program &program, frmChildMain &page, const QString &albumPath)
+void buildCataloguePage(Program &program, frmChildMain &page, const QString &albumPath)
 {
-    const QPointer<frmChildMain> alive(&page);
-    const Result<int> built =
-        ShowPictureThumbnails(page.model(), libraryContext(program), albumPath, false);
-    restoreMainWindow(program);
-    if (alive && !alive->isUnloaded() && !program.state().WizardPageMode) {
-        alive->setWindowTitle(albumPath);
-    }
-    return built;
-}
-
-Result<int> buildCataloguePage(Program &program, frmChildMain &page, const QString &albumPath)
-{
-    const Result<int> built =
-        ShowPictureThumbnailsFromDatabase(page.model(), libraryContext(program), albumPath);
-    if (MainWindowView *main = program.mainWindow()) {
-        main->hideProgress();
-    }
-    return built;
+    startPageFill(program, page, albumPath, PageFill::Catalogue);
 }
 
 bool unloadAlbumWindow(Program &program)
@@ -297,74 +421,28 @@ frmChildMain *openAlbumPage(Program &program, const QString &albumPath)
     AppState &state = program.state();
     state.CurrentAlbumPath = albumPath;
     unloadAlbumWindow(program);
-    QCoreApplication::processEvents();
     // Closing the earlier page emptied the album path; the album shown from now on is this one.
     state.CurrentAlbumPath = albumPath;
 
-    const QPointer<frmChildMain> page = loadAlbumPage(program);
-    QCoreApplication::processEvents();
+    frmChildMain *page = loadAlbumPage(program);
     if (!page || page->isUnloaded()) {
         return nullptr;
     }
     page->Tag = albumPath;
     page->setWindowTitle(albumPath);
-
-    {
-        // The sync may run a catalogue batch: no other long command runs beside it.
-        const BusyToken busy = program.busy();
-        const MessagePanelPause paused(program);
-        const LibraryContext context = libraryContext(program);
-        if (showsBeforeSync(context, albumPath)) {
-            // The records show at once; the folder is compared with them behind the page.
-            const Result<int> built = buildCataloguePage(program, *page, albumPath);
-            if (page && !page->isUnloaded()) {
-                if (built) {
-                    syncBehindPage(program, *page, albumPath);
-                } else if (!isStopped(built)) {
-                    buildFolderPage(program, *page, albumPath);
-                }
-            }
-        } else {
-            MsgBoxBuilderProgress progress(program);
-            const bool fromCatalogue = DatabaseSyncAndRead(
-                context,
-                albumPath,
-                [&program] {
-                    return askCategorize(program);
-                },
-                &progress);
-            if (page && !page->isUnloaded()) {
-                if (!fromCatalogue) {
-                    buildFolderPage(program, *page, albumPath);
-                } else {
-                    const Result<int> built = buildCataloguePage(program, *page, albumPath);
-                    if (!built && !isStopped(built) && page && !page->isUnloaded()) {
-                        // The catalogue could not be read (the failure is logged): the album is
-                        // shown from its folder instead.
-                        buildFolderPage(program, *page, albumPath);
-                    }
-                }
-            }
-        }
-    }
-    restoreMainWindow(program);
-    return page && !page->isUnloaded() ? page.data() : nullptr;
+    startPageFill(program, *page, albumPath, PageFill::OpenAlbum);
+    return page;
 }
 
 frmChildMain *showWizardAlbumPage(Program &program, const QString &folder, int wizardWidth)
 {
     unloadAlbumWindow(program);
-    QCoreApplication::processEvents();
-    const QPointer<frmChildMain> page = loadAlbumPage(program, wizardWidth);
-    QCoreApplication::processEvents();
+    frmChildMain *page = loadAlbumPage(program, wizardWidth);
     if (!page || page->isUnloaded()) {
         return nullptr;
     }
-    {
-        const MessagePanelPause paused(program);
-        buildFolderPage(program, *page, folder);
-    }
-    return page && !page->isUnloaded() ? page.data() : nullptr;
+    startPageFill(program, *page, folder, PageFill::Folder);
+    return page;
 }
 
 namespace {

@@ -36,7 +36,7 @@ const CatalogueChoice &catalogueChoice(Program &program);
 
 /// The library's context for the program's home: its log, its catalogue, its picture
 /// extensions and whether thumbnails come from camera previews, as the program's settings
-/// decided once for the run; window messages run between photos.
+/// decided once for the run.
 LibraryContext libraryContext(Program &program);
 
 /// Loads a new album page window inside the main window and shows it (its load step runs).
@@ -52,21 +52,21 @@ void SelectAllPhotos(Program &program);
 /// Unticks every photo of the active album page.
 void UnselectAllPhotos(Program &program);
 
-/// Asks in the prompt dialog (mode "categorize") whether to categorise an album; true for OK.
-bool askCategorize(Program &program);
-
 /// Opening an album (Open Album, New Album): CurrentAlbumPath becomes albumPath; the album pages
 /// loaded are closed through their close handling; a new page is loaded with Tag and caption
-/// albumPath; with the message panel disabled, the album is synchronised with the catalogue
-/// (asking to categorise an album without records) and the page is built from the catalogue, or
-/// from the folder without subfolders when the album is not catalogued or the catalogue cannot be
-/// read. Progress shows on the main window; the message panel is enabled and the main window's
-/// caption restored at the end. Returns the page, or nullptr when it was closed during the build.
+/// albumPath and returned at once, or nullptr when it could not be loaded. Its fill follows as a
+/// job, started at once or as soon as no other work runs: with the message panel disabled, an
+/// album with records shows them at once and is synchronised with its folder behind the page;
+/// one without is synchronised first (asking, in a question of the job's, to categorise it) and
+/// the page is built from the catalogue, or from the folder without subfolders when the album is
+/// not catalogued or the catalogue cannot be read. Progress shows on the main window; the
+/// message panel is enabled and the main window's caption restored at the end.
 frmChildMain *openAlbumPage(Program &program, const QString &albumPath);
 
 /// The organisation wizard's page: the album pages are unloaded and a page of folder is loaded
 /// (as WizardPageMode places it, right of the wizard's window of wizardWidth pixels, -1 for the
-/// wizard's design width) and built from the folder without subfolders.
+/// wizard's design width) and returned; it is built from the folder without subfolders by a job,
+/// as openAlbumPage's page is.
 frmChildMain *showWizardAlbumPage(Program &program, const QString &folder, int wizardWidth = -1);
 
 /// Unloads the album pages through their close handling; false when one stayed open.
@@ -75,8 +75,9 @@ bool unloadAlbumWindow(Program &program);
 /// The first run's catalogue of the promotion pictures, with the first-run progress dialog.
 void cataloguePromoPictures(Program &program);
 
-/// Builds page from the folder albumPath (no subfolders); at the end the main window's caption is
-/// restored and, unless the page is a wizard page, the page's caption becomes albumPath.
-Result<int> buildFolderPage(Program &program, frmChildMain &page, const QString &albumPath);
-/// Builds page from the album's catalogue records.
-Result<int> buildCataloguePage(Program &program, frmChildMain &page, const QString &albumPath);
+/// Builds page from the folder albumPath (no subfolders) in a job, started at once or as soon as
+/// no other work runs; at its end the main window's caption is restored and, unless the page is
+/// a wizard page, the page's caption becomes albumPath.
+void buildFolderPage(Program &program, frmChildMain &page, const QString &albumPath);
+/// Builds page from the album's catalogue records in a job, as buildFolderPage does.
+void buildCataloguePage(Program &program, frmChildMain &page, const QString &albumPath);

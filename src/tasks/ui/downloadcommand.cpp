@@ -404,8 +404,6 @@ bool startDownloadJob(Program &program,
                       bool manual)
 {
     LibraryContext context = libraryContext(program);
-    // The worker lets no window messages run: the window thread is free all along.
-    context.processEvents = nullptr;
     AppState *state = &program.state();
     const QString backupFolder =
         state->settings.ReadWinIniSetting(SettingsStore::kSection, QStringLiteral("backupfolder"));

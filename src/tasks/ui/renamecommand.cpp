@@ -270,7 +270,6 @@ void renameCategoryFromPicker(Program &program, frmDirListBox &picker)
     }
     const QString category = state.RenameCategory;
     LibraryContext context = libraryContext(program);
-    context.processEvents = nullptr;
     const QPointer<frmDirListBox> hiddenPicker(&picker);
     const auto outcome = std::make_shared<CategoryOutcome>();
     // Each renamed photo's cell, on the window thread, while the page shows the album.

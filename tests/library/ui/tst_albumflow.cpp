@@ -45,7 +45,9 @@ void TestAlbumFlow::openAlbumFromMainWindow()
     f.dialogs.onExec(ScriptedDialogs::click(u"cmdOK"_s)); // categorise: OK
     QVERIFY(f.run(MainCommand::OpenAlbum));
 
-    QCOMPARE(f.dialogs.execNames(), (QStringList{u"frmDirListBox"_s, u"frmMsgBox"_s}));
+    // The picker, then the album page's job asks to categorise.
+    QCOMPARE(f.dialogs.execNames(), QStringList{u"frmDirListBox"_s});
+    QCOMPARE(f.dialogs.openNames(), QStringList{u"frmMsgBox"_s});
     frmChildMain *page = f.onlyPage();
     QVERIFY(page);
     QCOMPARE(page->windowTitle(), album);

@@ -19,6 +19,7 @@
 #include "albumpages.h"
 #include "albumsync.h"
 #include "appstate.h"
+#include "asyncdialogs.h"
 #include "cataloguebuilder.h"
 #include "frmchildmain.h"
 #include "frmmsgbox.h"
@@ -70,6 +71,7 @@ struct PageFixture
     {
         frmChildMain *page = loadAlbumPage(program);
         buildFolderPage(program, *page, folder);
+        settle();
         return page;
     }
 
@@ -78,7 +80,16 @@ struct PageFixture
         ResizeAndWriteImagesToDatabase(libraryContext(program), folder, QString(), false, false);
         frmChildMain *page = loadAlbumPage(program);
         buildCataloguePage(program, *page, folder);
+        settle();
         return page;
+    }
+
+    /// Waits until the page fills started (jobs of the program's runner) have ended.
+    bool settle()
+    {
+        return QTest::qWaitFor([this] {
+            return !program.jobs().isRunning() && program.jobs().waitingCalls() == 0;
+        });
     }
 
     QList<StoredRecord> records() const
@@ -88,7 +99,7 @@ struct PageFixture
 
     TestHome home;
     std::unique_ptr<AppState> state = home.makeState();
-    ScriptedDialogs dialogs;
+    AsyncDialogs dialogs;
     Program program{*state, dialogs};
     std::unique_ptr<MDIMain> main = std::make_unique<MDIMain>(program);
 };
@@ -306,6 +317,7 @@ void TestFrmChildMain::wizardPageNeverAsksAndIgnoresDoubleClicks()
         ++viewerCalls;
     };
     QPointer<frmChildMain> page = showWizardAlbumPage(f.program, folder);
+    QVERIFY(f.settle());
     QVERIFY(page);
     QVERIFY(page->isWizardPage());
     QCOMPARE(page->model().count(), 3);
@@ -325,6 +337,7 @@ void TestFrmChildMain::wizardPageNeverAsksAndIgnoresDoubleClicks()
 
     // The width the wizard hands over places the page.
     QPointer<frmChildMain> beside = showWizardAlbumPage(f.program, folder, 200);
+    QVERIFY(f.settle());
     QVERIFY(beside);
     QCOMPARE(beside->subWindow()->x(), 200);
     QVERIFY(beside->unload());
@@ -619,6 +632,7 @@ void TestFrmChildMain::cellsArePaintedWhileThePageIsBuilt()
     });
 
     buildFolderPage(f.program, *page, folder);
+    QVERIFY(f.settle());
     QCOMPARE(page->model().count(), 24);
     QVERIFY(watch.paintedDuringBuild > 0);
     QVERIFY(!f.main->pgBar()->isVisible());
@@ -637,9 +651,10 @@ void TestFrmChildMain::openAlbumCategorizedAndReopened()
     const QString folder = f.album(u"Tom's & Jerry's #1"_s, 3);
     f.dialogs.onExec(ScriptedDialogs::click(u"cmdOK"_s));
     QPointer<frmChildMain> page = openAlbumPage(f.program, folder);
+    QVERIFY(f.settle());
     QVERIFY(page);
 
-    const QList<ScriptedDialogs::Shown> asked = f.dialogs.shownOfKind(u"exec"_s);
+    const QList<ScriptedDialogs::Shown> asked = f.dialogs.shownOfKind(u"open"_s);
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked.at(0).objectName, u"frmMsgBox"_s);
     QCOMPARE(asked.at(0).text, categorizeQuestionText());
@@ -669,10 +684,11 @@ void TestFrmChildMain::openAlbumCategorizedAndReopened()
 
     // Opened again: no question, the page comes from the catalogue, the old page is gone.
     QPointer<frmChildMain> again = openAlbumPage(f.program, folder);
+    QVERIFY(f.settle());
     QVERIFY(again);
     QVERIFY(again != page);
     QVERIFY(goneAfterDeletion(page));
-    QCOMPARE(f.dialogs.shownOfKind(u"exec"_s).size(), 1);
+    QCOMPARE(f.dialogs.shownOfKind(u"open"_s).size(), 1);
     QCOMPARE(f.records().size(), 3);
     QCOMPARE(again->model().kind(), PageModel::Kind::Catalogue);
     QCOMPARE(again->model().count(), 3);
@@ -686,8 +702,9 @@ void TestFrmChildMain::openAlbumNotCategorized()
     const QString folder = f.album(u"plain"_s, 3);
     f.dialogs.onExec(ScriptedDialogs::click(u"cmdCancel"_s));
     frmChildMain *page = openAlbumPage(f.program, folder);
+    QVERIFY(f.settle());
     QVERIFY(page);
-    QCOMPARE(f.dialogs.shownOfKind(u"exec"_s).size(), 1);
+    QCOMPARE(f.dialogs.shownOfKind(u"open"_s).size(), 1);
     QVERIFY(f.records().isEmpty());
     QCOMPARE(page->model().kind(), PageModel::Kind::Folder);
     QCOMPARE(page->model().count(), 3);
@@ -726,8 +743,9 @@ void TestFrmChildMain::openAlbumShowsRecordsThenTheSyncUpdatesCells()
 
     // The page shows the records as they were, the sync follows behind it.
     QPointer<frmChildMain> page = openAlbumPage(f.program, folder);
+    QVERIFY(f.settle());
     QVERIFY(page);
-    QVERIFY(f.dialogs.shownOfKind(u"exec"_s).isEmpty());
+    QVERIFY(f.dialogs.shownOfKind(u"open"_s).isEmpty());
     QCOMPARE(page->model().kind(), PageModel::Kind::Catalogue);
     QCOMPARE(page->model().count(), 3);
     QCOMPARE(page->model().cell(1).fileName, u"p1.jpg"_s);
@@ -769,6 +787,7 @@ void TestFrmChildMain::ticksAndHighlightFollowTheirPhotosWhenTheSyncAddsAndRemov
     QVERIFY(LibraryFixture::photo(folder + u"/q.jpg"_s, QSize(320, 240), {}, 9));
 
     QPointer<frmChildMain> page = openAlbumPage(f.program, folder);
+    QVERIFY(f.settle());
     QVERIFY(page);
     QCOMPARE(page->model().count(), 5);
     // Ticked and highlighted on the records as they were, before the sync ends.
@@ -819,8 +838,9 @@ void TestFrmChildMain::openAlbumWithCorruptCatalogueShowsFolder()
     catalogue.close();
 
     frmChildMain *page = openAlbumPage(f.program, folder);
+    QVERIFY(f.settle());
     QVERIFY(page);
-    QVERIFY(f.dialogs.shownOfKind(u"exec"_s).isEmpty());
+    QVERIFY(f.dialogs.shownOfKind(u"open"_s).isEmpty());
     QCOMPARE(page->model().kind(), PageModel::Kind::Folder);
     QCOMPARE(page->model().count(), 3);
     QVERIFY(f.home.logText().contains("Error in [modMain - DatabaseSyncAndRead] "));

@@ -43,6 +43,9 @@ frmChildMain *openAlbum(AppFixture &f, const QString &album, bool fromCatalogue)
         press(fromCatalogue ? PromptControls::cmdOK(box) : PromptControls::cmdCancel(box));
     });
     f.program().albumPages()->openAlbumPage(album);
+    if (!f.waitForJobs()) {
+        return nullptr;
+    }
     return f.onlyPage();
 }
 
@@ -185,7 +188,8 @@ void TestPublishFlow::emailCopiesOfTickedPhotos()
              "ALL_EMAIL_PHOTOS. You can attach these photos in your email program."_s);
     QVERIFY(closing.bold && closing.readOnly && closing.centred && closing.ok);
     QVERIFY(!closing.webPageButton);
-    QCOMPARE(f.dialogs.execNames(), (QStringList{u"frmMsgBox"_s, u"frmMsgBox"_s}));
+    // The closing message; the question to categorise was the album page job's own.
+    QCOMPARE(f.dialogs.execNames(), QStringList{u"frmMsgBox"_s});
 
     QStringList names = QDir(folder).entryList(QDir::Files);
     names.sort();
@@ -250,7 +254,7 @@ void TestPublishFlow::webPageOfTheAlbum()
 
     QCOMPARE(offeredName, u"Holiday"_s);
     const QString folder = album + u"/Web_Page_"_s + QDate::currentDate().toString(u"MMddyyyy"_s);
-    QCOMPARE(f.dialogs.execNames(), (QStringList{u"frmMsgBox"_s, u"frmHTML"_s, u"frmMsgBox"_s}));
+    QCOMPARE(f.dialogs.execNames(), (QStringList{u"frmHTML"_s, u"frmMsgBox"_s}));
     QCOMPARE(closing.text,
              u"\nYour Web Page & Files have been resized and saved in a folder located at "_s
                  + QDir::toNativeSeparators(folder)

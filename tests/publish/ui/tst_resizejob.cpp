@@ -47,6 +47,7 @@ frmChildMain *openTickedAlbum(AppFixture &f, const QString &album)
         press(PromptControls::cmdCancel(box));
     });
     f.program().albumPages()->openAlbumPage(album);
+    f.waitForJobs();
     frmChildMain *page = f.onlyPage();
     if (page) {
         for (int i = 0; i < page->model().count(); ++i) {

@@ -103,6 +103,9 @@ frmChildMain *openAlbum(AppFixture &f, const QStringList &names, bool categorise
     }
     f.dialogs.onExec(ScriptedDialogs::click(categorise ? u"cmdOK"_s : u"cmdCancel"_s));
     f.program().albumPages()->openAlbumPage(album);
+    if (!f.waitForJobs()) {
+        return nullptr;
+    }
     return f.onlyPage();
 }
 
@@ -1239,6 +1242,7 @@ void TestTaskFlows::categoryRenameOutlivesItsWindows()
     QVERIFY(!photos.isEmpty());
     f.dialogs.onExec(ScriptedDialogs::click(u"cmdOK"_s)); // categorise: from the catalogue
     f.program().albumPages()->openAlbumPage(album);
+    QVERIFY(f.waitForJobs());
     const QPointer<frmChildMain> page = f.onlyPage();
     QVERIFY(page);
     QCOMPARE(page->model().kind(), PageModel::Kind::Catalogue);
