@@ -1,4 +1,4 @@
-// responsiveness [REFERENCE] [--what catalogue|download|email|print|all]
+// responsiveness [REFERENCE] [--what catalogue|download|email|print|idle|all] [--idle SECONDS]
 // How late the window thread's event loop runs while the program's long work goes on, each
 // operation started through its main window command as its button starts it, on a fresh program
 // home, every window answered as a person would:
@@ -244,6 +244,25 @@ public:
         return m_late.empty() ? 0.0 : *std::max_element(m_late.begin(), m_late.end()) / 1e6;
     }
 
+    /// The longest holds, longest first, as "ms@s" (how long, and when it ended after start()).
+    QString worst(int count) const
+    {
+        std::vector<std::pair<qint64, qint64>> holds; // gap, end
+        qint64 previous = 0;
+        for (qint64 tick : m_ticks) {
+            holds.emplace_back(tick - previous, tick);
+            previous = tick;
+        }
+        std::sort(holds.begin(), holds.end(), std::greater<>());
+        QStringList shown;
+        for (size_t i = 0; i < holds.size() && int(i) < count; ++i) {
+            shown.append(QStringLiteral("%1@%2")
+                             .arg(holds[i].first / 1e6, 0, 'f', 0)
+                             .arg(holds[i].second / 1e9, 0, 'f', 2));
+        }
+        return shown.join(QLatin1Char(','));
+    }
+
     /// The share of the time the loop was held up by more than thresholdNs at once.
     double stalledShare(qint64 thresholdNs) const
     {
@@ -485,7 +504,7 @@ bool measure(const Operation &op)
     const double max = probe.maxMs();
     Bench::say(QStringLiteral("what=%1 photos=%2 seconds=%3 per_s=%4 p50_ms=%5 p99_ms=%6 "
                               "max_ms=%7 stalled_over_16ms=%8% goal=%9 ran=%10 done=%11 %12 "
-                              "windows=%13 log_lines=%14")
+                              "windows=%13 log_lines=%14 longest_holds=%15")
                    .arg(op.name)
                    .arg(op.photos)
                    .arg(seconds, 0, 'f', 2)
@@ -499,28 +518,31 @@ bool measure(const Operation &op)
                    .arg(done ? 1 : 0)
                    .arg(found)
                    .arg(dialogs.answered())
-                   .arg(logLines));
+                   .arg(logLines)
+                   .arg(probe.worst(5)));
 
     app.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return done;
 }
 
-/// The loop's lateness with nothing to do for two seconds: what the machine's other work costs
+/// The loop's lateness with nothing to do for some seconds: what the machine's other work costs
 /// the window thread, to read the figures of the operations against.
-void measureIdle()
+void measureIdle(int seconds)
 {
     LatencyProbe probe;
     QEventLoop loop;
     probe.start();
-    QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
     loop.exec();
     probe.stop(probe.elapsed());
-    Bench::say(QStringLiteral("what=idle seconds=%1 p50_ms=%2 p99_ms=%3 max_ms=%4")
+    Bench::say(QStringLiteral("what=idle seconds=%1 p50_ms=%2 p99_ms=%3 max_ms=%4 "
+                              "longest_holds=%5")
                    .arg(probe.elapsed() / 1e9, 0, 'f', 2)
                    .arg(probe.quantileMs(0.5), 0, 'f', 2)
                    .arg(probe.quantileMs(0.99), 0, 'f', 1)
-                   .arg(probe.maxMs(), 0, 'f', 1));
+                   .arg(probe.maxMs(), 0, 'f', 1)
+                   .arg(probe.worst(5)));
 }
 
 QString loadAverage()
@@ -535,7 +557,8 @@ QString loadAverage()
 
 int runResponsiveness(const QStringList &args)
 {
-    const QStringList rest = Bench::positional(args, {QStringLiteral("--what")});
+    const QStringList rest =
+        Bench::positional(args, {QStringLiteral("--what"), QStringLiteral("--idle")});
     const QString what = Bench::option(args, QStringLiteral("--what"), QStringLiteral("all"));
     const QString reference = rest.isEmpty()
         ? QCoreApplication::applicationDirPath() + QStringLiteral("/../bench-data")
@@ -553,9 +576,10 @@ int runResponsiveness(const QStringList &args)
             chosen << op;
         }
     }
-    if (rest.size() > 1 || chosen.isEmpty()) {
-        Bench::complain(QStringLiteral("usage: glimmerbook-bench responsiveness [REFERENCE] "
-                                       "[--what catalogue|download|email|print|all]"));
+    if (rest.size() > 1 || (chosen.isEmpty() && what != u"idle")) {
+        Bench::complain(
+            QStringLiteral("usage: glimmerbook-bench responsiveness [REFERENCE] "
+                           "[--what catalogue|download|email|print|idle|all] [--idle SECONDS]"));
         return 2;
     }
     if (photos.isEmpty()) {
@@ -568,7 +592,8 @@ int runResponsiveness(const QStringList &args)
                    .arg(QDir(reference).absolutePath())
                    .arg(photos.size())
                    .arg(loadAverage()));
-    measureIdle();
+    measureIdle(
+        std::max(1, Bench::option(args, QStringLiteral("--idle"), QStringLiteral("2")).toInt()));
     bool ok = true;
     for (const Operation &op : chosen) {
         ok = measure(op) && ok;

@@ -4,6 +4,8 @@
 
 #include <QThread>
 
+#include "pooledtask.h"
+
 JobQuestions::~JobQuestions() = default;
 
 // --- JobContext: the worker's side --------------------------------------------------------------
@@ -128,6 +130,7 @@ bool JobRunner::start(Job job)
     m_shared = std::make_shared<JobContext::Shared>();
     m_context.reset(new JobContext(*this, m_shared));
     m_worker = QThread::create([body = m_job.body, context = m_context.get()] {
+        yieldToWindowThread();
         if (body) {
             body(*context);
         }

@@ -1,6 +1,8 @@
 #include "pooledtask.h"
 
 #include <mutex>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QThreadPool>
 
@@ -25,10 +27,23 @@ void startPooled(QThreadPool &pool, std::function<void()> task)
     // pass of the gate comes after every write that built it.
     const std::lock_guard lock(gate());
     pool.start([task = std::move(task)] {
+        yieldToWindowThread();
         passGate();
         task();
         passGate();
     });
+}
+
+void yieldToWindowThread()
+{
+    // On Linux the nice value belongs to the thread: this one alone is lowered. A thread
+    // lowered once stays so (pool threads serve long work only).
+    static constexpr int kBelowWindow = 5;
+    const auto self = static_cast<id_t>(gettid());
+    const int now = getpriority(PRIO_PROCESS, self);
+    if (now < kBelowWindow) {
+        (void)setpriority(PRIO_PROCESS, self, kBelowWindow);
+    }
 }
 
 void waitPooled(QThreadPool &pool)

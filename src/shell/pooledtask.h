@@ -13,3 +13,8 @@ void startPooled(QThreadPool &pool, std::function<void()> task);
 
 /// Waits until every task of the pool has ended; what they wrote may be read afterwards.
 void waitPooled(QThreadPool &pool);
+
+/// Lets the calling thread yield to the window thread when the processor is short: long work
+/// (a job's worker, the decoders it starts) runs a few steps below the window thread, so the
+/// user's clicks and repaints come first. It changes nothing when the processor is free.
+void yieldToWindowThread();
