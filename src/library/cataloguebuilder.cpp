@@ -299,6 +299,10 @@ Result<BuildSummary> writeCatalogueRecords(Catalogue &catalogue,
         return buildPhoto(entries.at(i).filePath, context.usePreview);
     };
     const std::function<bool(int, BuiltPhoto &)> deliver = [&](int i, BuiltPhoto &built) {
+        if (context.isStopRequested()) {
+            // The program is closing: the records written so far are kept.
+            return false;
+        }
         if (progress) {
             progress->advance(i + 1, n);
         }

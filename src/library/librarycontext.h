@@ -38,6 +38,12 @@ struct LibraryContext
     /// Thumbnails of camera photos are made from the preview the camera embedded when it shows
     /// the same picture (win.ini "usepreview" = "0" turns this off).
     bool usePreview = true;
+    /// Asked between photos by long runs (the catalogue builder, a page's build): true stops
+    /// the run there, keeping what it wrote. A job sets it to its cancel flag; unset, a run
+    /// goes to its end. It refers to the job: a context kept beyond the job leaves it unset.
+    std::function<bool()> stopRequested;
+
+    bool isStopRequested() const { return stopRequested && stopRequested(); }
     /// The context of a program home: its log, its catalogue file and its extension table; the
     /// shared catalogue of choice when it has one. Reads no settings.
     static LibraryContext fromStartup(const StartupValues &values,

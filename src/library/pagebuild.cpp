@@ -355,6 +355,8 @@ makeCataloguePage(const LibraryContext &context, const QString &albumPath, PageS
     begin.pageKind = PageModel::Kind::Catalogue;
     begin.albumPath = albumPath;
     begin.pictureSource = context;
+    // The page reads its pictures long after this build.
+    begin.pictureSource->stopRequested = nullptr;
     if (!sink.hand(std::move(begin))) {
         return finish(sink, Failures::invalidProcedureCall());
     }

@@ -107,7 +107,7 @@ frmChildMain *AppFixture::onlyPage()
 {
     // A page is filled by a job of its own: the page is read once its fill has ended.
     const JobRunner &jobs = app->program().jobs();
-    QTest::qWaitFor([&jobs] {
+    (void)QTest::qWaitFor([&jobs] {
         return jobs.runningJob() != u"Album page" && jobs.waitingCalls() == 0;
     });
     const QList<frmChildMain *> all = pages();

@@ -236,8 +236,12 @@ void runPageFill(Program &program, frmChildMain &page, const QString &albumPath,
 
     Job job;
     job.name = QStringLiteral("Album page");
-    job.body = [context, albumPath, fill, target, outcome, categorize, program = &program](
+    job.body = [base = context, albumPath, fill, target, outcome, categorize, program = &program](
                    JobContext &work) {
+        LibraryContext context = base;
+        context.stopRequested = [&work] {
+            return work.isCancelled();
+        };
         JobPageSink sink(work, target);
         const auto fromFolder = [&] {
             outcome->folderBuilt = true;

@@ -414,7 +414,12 @@ bool startDownloadJob(Program &program,
     job.body = [&program, state, context, view, sourcePath, description, manual, backupFolder](
                    JobContext &work) {
         JobDownloadQuestions questions(program, work, view);
-        MediaDownload download(*state, context, questions);
+        // Shutdown stops the album's catalogue too, between two photos.
+        LibraryContext stoppable = context;
+        stoppable.stopRequested = [&work] {
+            return work.isCancelled();
+        };
+        MediaDownload download(*state, stoppable, questions);
         download.setBackupFolder(backupFolder);
         download.setStopRequested([&work] {
             return work.isCancelled();

@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 #include "albumpages.h"
 #include "albumsync.h"
@@ -23,6 +24,7 @@
 #include "cataloguebuilder.h"
 #include "frmchildmain.h"
 #include "frmmsgbox.h"
+#include "jobrunner.h"
 #include "libraryfixture.h"
 #include "mdimain.h"
 #include "msgboxprogress.h"
@@ -164,6 +166,8 @@ private Q_SLOTS:
     void cellsArePaintedWhileThePageIsBuilt();
     void openAlbumCategorizedAndReopened();
     void openAlbumNotCategorized();
+    void closingThePageDuringItsFillEndsTheFill_data();
+    void closingThePageDuringItsFillEndsTheFill();
     void openAlbumShowsRecordsThenTheSyncUpdatesCells_data();
     void openAlbumShowsRecordsThenTheSyncUpdatesCells();
     void ticksAndHighlightFollowTheirPhotosWhenTheSyncAddsAndRemovesCells();
@@ -710,6 +714,63 @@ void TestFrmChildMain::openAlbumNotCategorized()
     QCOMPARE(page->model().count(), 3);
     QCOMPARE(page->model().cell(0).imXPicture, folder + u"/p0.jpg"_s);
     QCOMPARE(page->windowTitle(), folder);
+}
+
+void TestFrmChildMain::closingThePageDuringItsFillEndsTheFill_data()
+{
+    QTest::addColumn<QString>("fill");
+    QTest::newRow("folder page") << u"folder"_s;
+    QTest::newRow("catalogue page") << u"catalogue"_s;
+    QTest::newRow("album being categorised") << u"categorise"_s;
+}
+
+// The fill is a job of its own: the page closed as its first cell arrives (or while its album
+// is catalogued) takes no more cells, the job ends and the main window is itself again. The
+// catalogue build goes on to its end.
+void TestFrmChildMain::closingThePageDuringItsFillEndsTheFill()
+{
+    QFETCH(QString, fill);
+    constexpr int kPhotos = 12;
+    PageFixture f;
+    const QString folder = f.album(u"closing"_s, kPhotos);
+    QPointer<frmChildMain> page;
+    bool closed = false;
+    const auto close = [&closed, &page] {
+        if (!closed && page) {
+            closed = true;
+            QVERIFY(page->unload());
+        }
+    };
+    if (fill == u"folder"_s) {
+        page = loadAlbumPage(f.program);
+        connect(&page->model(), &PageModel::cellsInserted, page, close);
+        buildFolderPage(f.program, *page, folder);
+    } else if (fill == u"catalogue"_s) {
+        QVERIFY(ResizeAndWriteImagesToDatabase(libraryContext(f.program), folder, {}, false, false)
+                    .ok());
+        page = loadAlbumPage(f.program);
+        connect(&page->model(), &PageModel::cellsInserted, page, close);
+        buildCataloguePage(f.program, *page, folder);
+    } else {
+        f.dialogs.onExec(ScriptedDialogs::click(u"cmdOK"_s));
+        connect(&f.program.jobs(), &JobRunner::askingChanged, this, [&close](bool asking) {
+            if (!asking) {
+                QTimer::singleShot(0, close);
+            }
+        });
+        page = openAlbumPage(f.program, folder);
+    }
+    QVERIFY(page);
+    QVERIFY(f.program.jobs().isRunning());
+    QVERIFY(f.settle());
+    QVERIFY(closed);
+    QVERIFY(goneAfterDeletion(page));
+    QVERIFY(albumPages(f.program).isEmpty());
+    QVERIFY(f.main->findChild<QWidget *>(u"pnlMsgs"_s)->isEnabled());
+    QVERIFY(!f.main->pgBar()->isVisible());
+    if (fill == u"categorise"_s) {
+        QCOMPARE(f.records().size(), kPhotos);
+    }
 }
 
 void TestFrmChildMain::openAlbumShowsRecordsThenTheSyncUpdatesCells_data()
