@@ -266,6 +266,8 @@ int runOpenAlbum(const QStringList &args)
         return 1;
     }
     const double afterFirstScreen = Bench::peakRssMb();
+    const double heapAfterPage = Bench::heapInUseMb();
+    const double rssAfterPage = Bench::currentRssMb();
 
     // The sync runs behind the first screen.
     AlbumSyncJob sync(context, album);
@@ -282,6 +284,8 @@ int runOpenAlbum(const QStringList &args)
     const qint64 syncNs = timer.nsecsElapsed();
     const qint64 syncAloneNs = syncNs - pageNs;
     const double afterSync = Bench::peakRssMb();
+    const double heapAfterSync = Bench::heapInUseMb();
+    const double rssAfterSync = Bench::currentRssMb();
 
     // A scroll through the album, a screen at a time, as the window asks for the cells in view
     // and one screen beyond.
@@ -345,6 +349,16 @@ int runOpenAlbum(const QStringList &args)
                    .arg(afterFirstScreen, 0, 'f', 1)
                    .arg(peak, 0, 'f', 1)
                    .arg(afterSync, 0, 'f', 1));
+    // What stays once each step is over: the heap in use (the cells, the pictures held) and
+    // the resident memory (the heap with what the allocator keeps for reuse, the libraries).
+    Bench::say(QStringLiteral("heap_page_mb=%1 heap_sync_mb=%2 heap_end_mb=%3 rss_page_mb=%4 "
+                              "rss_sync_mb=%5 rss_end_mb=%6")
+                   .arg(heapAfterPage, 0, 'f', 1)
+                   .arg(heapAfterSync, 0, 'f', 1)
+                   .arg(Bench::heapInUseMb(), 0, 'f', 1)
+                   .arg(rssAfterPage, 0, 'f', 1)
+                   .arg(rssAfterSync, 0, 'f', 1)
+                   .arg(Bench::currentRssMb(), 0, 'f', 1));
     return 0;
 }
 

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QByteArrayView>
+#include <QtGlobal>
+
+/// Short byte strings (file names) kept one after the other in blocks of a fixed size, each
+/// found again by the number add() gave it. A name costs its bytes and one or three bytes of
+/// length, whatever the count: no string object per name, and a growing pool never copies what
+/// it holds (a block once filled stays where it is).
+class NamePool
+{
+public:
+    using Handle = quint32;
+    /// The longest name a pool takes, in bytes.
+    static constexpr qsizetype kMaxLength = 4096;
+
+    /// Keeps bytes and returns their handle; nothing when they are longer than kMaxLength or
+    /// the pool has reached its size limit (4 GiB).
+    std::optional<Handle> add(QByteArrayView bytes)
+    {
+        const qsizetype length = bytes.size();
+        if (length > kMaxLength) {
+            return std::nullopt;
+        }
+        const qsizetype need = (length < kLongLength ? 1 : 3) + length;
+        if (m_blocks.empty() || m_used + need > kBlockSize) {
+            if (m_blocks.size() >= kMaxBlocks) {
+                return std::nullopt;
+            }
+            m_blocks.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
+            m_used = 0;
+        }
+        const Handle handle = static_cast<Handle>((m_blocks.size() - 1) * kBlockSize + m_used);
+        char *at = m_blocks.back().get() + m_used;
+        if (length < kLongLength) {
+            *at++ = static_cast<char>(length);
+        } else {
+            *at++ = static_cast<char>(kLongLength);
+            *at++ = static_cast<char>(length & 0xFF);
+            *at++ = static_cast<char>(length >> 8);
+        }
+        if (length > 0) {
+            std::memcpy(at, bytes.data(), static_cast<size_t>(length));
+        }
+        m_used += need;
+        return handle;
+    }
+
+    /// The bytes kept under handle (valid until clear()).
+    QByteArrayView at(Handle handle) const
+    {
+        const auto *p = reinterpret_cast<const unsigned char *>(m_blocks[handle / kBlockSize].get()
+                                                                + handle % kBlockSize);
+        qsizetype length = p[0];
+        if (length < kLongLength) {
+            return QByteArrayView(p + 1, length);
+        }
+        length = qsizetype(p[1]) | (qsizetype(p[2]) << 8);
+        return QByteArrayView(p + 3, length);
+    }
+
+    void clear()
+    {
+        m_blocks.clear();
+        m_used = 0;
+    }
+
+private:
+    static constexpr qsizetype kBlockSize = 32 * 1024;
+    static constexpr qsizetype kMaxBlocks = (qsizetype(1) << 32) / kBlockSize;
+    /// Lengths from this up are written in the two bytes that follow.
+    static constexpr qsizetype kLongLength = 255;
+    static_assert(kMaxLength + 3 <= kBlockSize && kMaxLength <= 0xFFFF);
+
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    qsizetype m_used = 0;
+};
