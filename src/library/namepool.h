@@ -1,12 +1,34 @@
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include <QByteArray>
 #include <QByteArrayView>
+#include <QStringView>
 #include <QtGlobal>
+
+#include "filename.h"
+
+/// The file system bytes of a name (FileName::toBytes), or nothing when they would not give the
+/// very name back (a lone surrogate that no file name decodes to): names compared as these
+/// bytes are equal exactly when their texts are.
+inline std::optional<QByteArray> exactFileNameBytes(QStringView name)
+{
+    QByteArray bytes = FileName::toBytes(name);
+    // Bytes below 0x80 stand for themselves; only the others can be an inexact encoding.
+    const bool plain =
+        bytes.size() == name.size() && std::all_of(bytes.cbegin(), bytes.cend(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x80;
+        });
+    if (!plain && FileName::fromBytes(bytes) != name) {
+        return std::nullopt;
+    }
+    return bytes;
+}
 
 /// Short byte strings (file names) kept one after the other in blocks of a fixed size, each
 /// found again by the number add() gave it. A name costs its bytes and one or three bytes of

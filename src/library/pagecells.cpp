@@ -11,19 +11,14 @@ QString sizeText(quint32 height, quint32 width)
 }
 
 /// The bytes a name is kept as: Latin-1 where every character is one, else its file system
-/// bytes. Nothing when those bytes would not give the very name back (a lone surrogate that no
-/// file name decodes to).
+/// bytes. Nothing when those bytes would not give the very name back.
 std::optional<QByteArray> nameBytes(const QString &name, bool *latin1)
 {
     *latin1 = QtPrivate::isLatin1(name);
     if (*latin1) {
         return name.toLatin1();
     }
-    QByteArray bytes = FileName::toBytes(name);
-    if (FileName::fromBytes(bytes) != name) {
-        return std::nullopt;
-    }
-    return bytes;
+    return exactFileNameBytes(name);
 }
 
 } // namespace
