@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "cataloguebuilder.h"
+#include "filename.h"
 #include "imageman.h"
 #include "libraryfixture.h"
 #include "pagecells.h"
@@ -142,6 +143,16 @@ private Q_SLOTS:
         both.imXPicture = u"/pasted/w.jpg"_s;
         QTest::newRow("picture and frame paths") << both;
         QTest::newRow("empty") << PageCell();
+        QTest::newRow("name beyond Latin-1") << cellOf(u"/a/"_s, u"été 写真 🙂.jpg"_s, 5);
+        QTest::newRow("name of bytes that are not UTF-8")
+            << cellOf(u"/a/"_s, FileName::fromBytes("x\xff\xef\xbf\xbd.jpg"), 6);
+        QTest::newRow("name no file system gives")
+            << cellOf(u"/a/"_s, u"x"_s + QChar(0xD800) + u".jpg"_s, 8);
+        QTest::newRow("record beyond 32 bits") << cellOf(u"/a/"_s, u"v.jpg"_s, qint64(1) << 40);
+        PageCell large = cellOf(u"/a/"_s, u"panorama.jpg"_s, 10);
+        large.sizeTag = u"70000 x 250000"_s;
+        large.toolTip = cellToolTip(large.caption, large.sizeTag);
+        QTest::newRow("picture beyond 16 bits a side") << large;
     }
 
     void aCellReadsBackAsItWasPut()
