@@ -38,6 +38,30 @@ class NamePool
 {
 public:
     using Handle = quint32;
+
+    NamePool() = default;
+    NamePool(const NamePool &other)
+        : m_used(other.m_used)
+    {
+        m_blocks.reserve(other.m_blocks.size());
+        for (const std::unique_ptr<char[]> &block : other.m_blocks) {
+            m_blocks.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
+            // Only the last block may be partly used.
+            const qsizetype used = block == other.m_blocks.back() ? other.m_used : kBlockSize;
+            std::memcpy(m_blocks.back().get(), block.get(), static_cast<size_t>(used));
+        }
+    }
+    NamePool(NamePool &&) noexcept = default;
+    NamePool &operator=(const NamePool &other)
+    {
+        if (this != &other) {
+            NamePool copy(other);
+            *this = std::move(copy);
+        }
+        return *this;
+    }
+    NamePool &operator=(NamePool &&) noexcept = default;
+
     /// The longest name a pool takes, in bytes.
     static constexpr qsizetype kMaxLength = 4096;
 

@@ -176,6 +176,12 @@ private Q_SLOTS:
                      first.index = 0;
                      return first;
                  }()));
+        // A copy holds its cells of its own.
+        const PageCellStore copy = store;
+        store.clear();
+        store.append(plain);
+        QCOMPARE(describe(copy.cell(1)), describe(cell));
+        QCOMPARE(copy.cell(0).fileName, u"first.jpg"_s);
     }
 
     void nameCaptionAndCentring_data()
