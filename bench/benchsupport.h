@@ -8,6 +8,10 @@ namespace Bench {
 
 /// Peak resident memory of this process so far, in megabytes (getrusage).
 double peakRssMb();
+/// Resident memory of this process now, in megabytes (/proc/self/statm).
+double currentRssMb();
+/// Memory the allocator hands out now (in use, not what it keeps for reuse), in megabytes.
+double heapInUseMb();
 /// Bytes this process has made the kernel fetch from storage so far (read_bytes of
 /// /proc/self/io: pages found in the page cache do not count); -1 when it cannot be read.
 qint64 storageReadBytes();

@@ -10,10 +10,12 @@
 // open-album FOLDER [--workers N] [--catalogue URL]
 //   Opening a catalogued album without windows, as the album window does it: the page model
 //   built from the catalogue (every cell, the first screen's pictures decoded), then the sync
-//   with the folder as a job behind it, then a scroll through the album screen by screen, each
-//   screen's pictures asked for as the window asks for them. Reports the first screen, the
-//   sync, the slowest screen of the scroll and the peak memory; for comparison, a plain read
-//   of the first screen's stored thumbnails by their ids with one QImage decode each.
+//   with the folder as a job behind it (when it added or removed photos, the album's cells read
+//   again and put in place of the page's, as the window does), then a scroll through the album
+//   screen by screen, each screen's pictures asked for as the window asks for them. Reports the
+//   first screen, the sync, the slowest screen of the scroll, the peak memory after each step
+//   and the heap and resident memory left after each; for comparison, a plain read of the
+//   first screen's stored thumbnails by their ids with one QImage decode each.
 // make-album FOLDER --photos N [--other-records M]
 //   A catalogued album of N small photos (120 x 90 JPEGs, a few dozen pictures repeated) with
 //   their records written straight into the catalogue, and M records of other albums beside
@@ -30,6 +32,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "albumsync.h"
 #include "benchcommands.h"
@@ -265,6 +268,8 @@ int runOpenAlbum(const QStringList &args)
         return 1;
     }
     const double afterFirstScreen = Bench::peakRssMb();
+    const double heapAfterPage = Bench::heapInUseMb();
+    const double rssAfterPage = Bench::currentRssMb();
 
     // The sync runs behind the first screen.
     AlbumSyncJob sync(context, album);
@@ -280,7 +285,33 @@ int runOpenAlbum(const QStringList &args)
     });
     const qint64 syncNs = timer.nsecsElapsed();
     const qint64 syncAloneNs = syncNs - pageNs;
+    // A sync that added or removed photos: as the window does, the album's cells are read
+    // again on a worker and put in place of the page's, every cell following its photo.
+    bool rearranged = false;
+    if (outcome.ok && outcome.changesCells()) {
+        const QSet<qint64> refreshed(outcome.refreshed.keyBegin(), outcome.refreshed.keyEnd());
+        QFutureWatcher<Result<QList<PageCell>>> reading;
+        bool read = false;
+        QObject::connect(&reading,
+                         &QFutureWatcher<Result<QList<PageCell>>>::finished,
+                         &page,
+                         [&read] {
+                             read = true;
+                         });
+        reading.setFuture(QtConcurrent::run(readCatalogueCells, context, album));
+        waitUntil([&] {
+            return read;
+        });
+        Result<QList<PageCell>> cells = reading.result();
+        if (cells) {
+            page.rearrange(std::move(cells.value()), refreshed);
+            rearranged = true;
+        }
+    }
+    const qint64 rearrangeNs = timer.nsecsElapsed() - syncNs;
     const double afterSync = Bench::peakRssMb();
+    const double heapAfterSync = Bench::heapInUseMb();
+    const double rssAfterSync = Bench::currentRssMb();
 
     // A scroll through the album, a screen at a time, as the window asks for the cells in view
     // and one screen beyond.
@@ -337,6 +368,11 @@ int runOpenAlbum(const QStringList &args)
                    .arg(page.pictureLimit())
                    .arg(plain, 0, 'f', 3)
                    .arg(plain > 0 ? (firstScreenNs / 1e9) / plain : 0.0, 0, 'f', 2));
+    if (rearranged) {
+        Bench::say(QStringLiteral("rearranged=1 cells_after=%1 rearrange_s=%2")
+                       .arg(page.count())
+                       .arg(rearrangeNs / 1e9, 0, 'f', 3));
+    }
     Bench::say(QStringLiteral("photos=%1 seconds=%2 peak_rss_first_screen_mb=%3 "
                               "peak_rss_after_sync_mb=%5 peak_rss_mb=%4")
                    .arg(count)
@@ -344,6 +380,16 @@ int runOpenAlbum(const QStringList &args)
                    .arg(afterFirstScreen, 0, 'f', 1)
                    .arg(peak, 0, 'f', 1)
                    .arg(afterSync, 0, 'f', 1));
+    // What stays once each step is over: the heap in use (the cells, the pictures held) and
+    // the resident memory (the heap with what the allocator keeps for reuse, the libraries).
+    Bench::say(QStringLiteral("heap_page_mb=%1 heap_sync_mb=%2 heap_end_mb=%3 rss_page_mb=%4 "
+                              "rss_sync_mb=%5 rss_end_mb=%6")
+                   .arg(heapAfterPage, 0, 'f', 1)
+                   .arg(heapAfterSync, 0, 'f', 1)
+                   .arg(Bench::heapInUseMb(), 0, 'f', 1)
+                   .arg(rssAfterPage, 0, 'f', 1)
+                   .arg(rssAfterSync, 0, 'f', 1)
+                   .arg(Bench::currentRssMb(), 0, 'f', 1));
     return 0;
 }
 

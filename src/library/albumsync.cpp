@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 #include <QHash>
 #include <QtConcurrent/QtConcurrentRun>
@@ -11,6 +12,7 @@
 #include "filename.h"
 #include "joinpath.h"
 #include "listfiles.h"
+#include "namepool.h"
 #include "safefile.h"
 
 namespace {
@@ -27,8 +29,9 @@ bool sameStoredText(const QString &stored,
 }
 
 /// The photos of an album folder by name, looked up the way records are matched to them
-/// (exactly, or without regard to case where the file system ignores it). Holds the names
-/// alone, one after the other in one text, sorted, and whether a record was matched to each.
+/// (exactly, or without regard to case where the file system ignores it). Holds each name as
+/// the bytes the file system gave, in a pool, their order sorted, and one mark per photo for
+/// whether a record was matched to it: some twenty bytes a photo.
 class FolderPhotos
 {
 public:
@@ -38,59 +41,67 @@ public:
         forEachPhotoName(folder,
                          context.PictureExtensions,
                          context.log,
-                         [this](const QString &name) {
-                             if (name.size() <= 0xFFFF) {
-                                 m_photos.append({static_cast<quint32>(m_names.size()),
-                                                  static_cast<quint16>(name.size())});
-                                 m_names.append(name);
+                         [this](const QString &, QByteArrayView bytes) {
+                             if (const std::optional<NamePool::Handle> name = m_names.add(bytes)) {
+                                 m_photos.append(*name);
                              }
                          });
-        m_names.squeeze();
         // Equal names (a file system that ignores case) stay in listing order.
-        std::stable_sort(m_photos.begin(), m_photos.end(), [this](const Photo &a, const Photo &b) {
-            return view(a).compare(view(b), m_case) < 0;
-        });
-        m_matched.resize(m_photos.size(), false);
+        std::stable_sort(m_photos.begin(),
+                         m_photos.end(),
+                         [this](NamePool::Handle a, NamePool::Handle b) {
+                             return compare(m_names.at(a), m_names.at(b)) < 0;
+                         });
+        m_matched.resize(static_cast<size_t>(m_photos.size()), false);
     }
 
     qsizetype size() const { return m_photos.size(); }
-    QString name(qsizetype i) const { return view(m_photos.at(i)).toString(); }
-    bool isMatched(qsizetype i) const { return m_matched.at(i); }
-    void setMatched(qsizetype i) { m_matched[i] = true; }
+    QString name(qsizetype i) const { return FileName::fromBytes(bytes(i)); }
+    bool isMatched(qsizetype i) const { return m_matched[static_cast<size_t>(i)]; }
+    void setMatched(qsizetype i) { m_matched[static_cast<size_t>(i)] = true; }
 
     /// The first photo of this name, or -1.
     qsizetype find(const QString &name) const
     {
+        // A text no file name decodes to names no photo.
+        const std::optional<QByteArray> key = exactFileNameBytes(name);
+        if (!key) {
+            return -1;
+        }
         const auto at = std::lower_bound(m_photos.cbegin(),
                                          m_photos.cend(),
-                                         name,
-                                         [this](const Photo &a, const QString &b) {
-                                             return view(a).compare(b, m_case) < 0;
+                                         QByteArrayView(*key),
+                                         [this](NamePool::Handle a, QByteArrayView b) {
+                                             return compare(m_names.at(a), b) < 0;
                                          });
-        return at != m_photos.cend() && view(*at).compare(name, m_case) == 0
-            ? at - m_photos.cbegin()
-            : -1;
+        return at != m_photos.cend() && compare(m_names.at(*at), *key) == 0 ? at - m_photos.cbegin()
+                                                                            : -1;
     }
 
     /// Whether photo i has the name of the photo before it (letter case ignored where the file
     /// system ignores it).
     bool sameNameAsPrevious(qsizetype i) const
     {
-        return i > 0 && view(m_photos.at(i)).compare(view(m_photos.at(i - 1)), m_case) == 0;
+        return i > 0 && compare(bytes(i), bytes(i - 1)) == 0;
     }
 
 private:
-    struct Photo
-    {
-        quint32 at;
-        quint16 length;
-    };
-    QStringView view(const Photo &p) const { return QStringView(m_names).sliced(p.at, p.length); }
+    QByteArrayView bytes(qsizetype i) const { return m_names.at(m_photos.at(i)); }
 
-    QString m_names;
-    QList<Photo> m_photos;
+    /// Byte order where names are compared exactly (equal bytes are equal names); the texts'
+    /// order without regard to case otherwise.
+    int compare(QByteArrayView a, QByteArrayView b) const
+    {
+        if (m_case == Qt::CaseSensitive) {
+            return a.compare(b);
+        }
+        return FileName::fromBytes(a).compare(FileName::fromBytes(b), Qt::CaseInsensitive);
+    }
+
+    NamePool m_names;
+    QList<NamePool::Handle> m_photos;
     Qt::CaseSensitivity m_case;
-    QList<bool> m_matched;
+    std::vector<bool> m_matched;
 };
 
 /// Matches the album's records with the photos of its folder as they stream from the

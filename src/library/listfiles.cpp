@@ -48,7 +48,7 @@ Result<void> scanFolder(const QString &folderPath,
                         const ErrorLog &log,
                         QStringList &out,
                         VisitedFolders &visited,
-                        const std::function<void(const QString &)> &nameFound = {})
+                        const std::function<void(const QString &, QByteArrayView)> &nameFound = {})
 {
     const QByteArray encoded = FileName::toBytes(folderPath);
     std::unique_ptr<DIR, DirCloser> dir(opendir(encoded.constData()));
@@ -78,7 +78,7 @@ Result<void> scanFolder(const QString &folderPath,
             const QString fileName = FileName::fromBytes(name);
             if (isPictureFileName(fileName, extensions)) {
                 if (nameFound) {
-                    nameFound(fileName);
+                    nameFound(fileName, QByteArrayView(name));
                 } else {
                     out.append(prefix + fileName);
                 }
@@ -133,7 +133,7 @@ bool isPictureFileName(QStringView fileName, const QStringList &pictureExtension
 void forEachPhotoName(const QString &folderPath,
                       const QStringList &pictureExtensions,
                       const ErrorLog &log,
-                      const std::function<void(const QString &)> &nameFound)
+                      const std::function<void(const QString &, QByteArrayView)> &nameFound)
 {
     QStringList unused;
     VisitedFolders visited;

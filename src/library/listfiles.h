@@ -32,12 +32,13 @@ QStringList ListFilesPriv(const QString &folderPath,
                           const ErrorLog &log);
 
 /// Hands nameFound the name (no folder) of each photo of one folder without its subfolders, in
-/// directory order: what ListFiles lists for it, without holding a list. A folder that cannot
-/// be read is logged as ListFilesPriv logs it, after the names found so far.
+/// directory order, with the very bytes the file system gave for it (the name is
+/// FileName::fromBytes of them): what ListFiles lists for it, without holding a list. A folder
+/// that cannot be read is logged as ListFilesPriv logs it, after the names found so far.
 void forEachPhotoName(const QString &folderPath,
                       const QStringList &pictureExtensions,
                       const ErrorLog &log,
-                      const std::function<void(const QString &)> &nameFound);
+                      const std::function<void(const QString &, QByteArrayView)> &nameFound);
 
 /// Whether a file name counts as a photo (see ListFiles).
 bool isPictureFileName(QStringView fileName, const QStringList &pictureExtensions);

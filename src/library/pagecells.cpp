@@ -1,5 +1,6 @@
 #include "pagecells.h"
 
+#include "filename.h"
 #include "pagemodel.h"
 
 namespace {
@@ -9,9 +10,20 @@ QString sizeText(quint32 height, quint32 width)
     return QString::number(height) + QStringLiteral(" x ") + QString::number(width);
 }
 
+/// The bytes a name is kept as: Latin-1 where every character is one, else its file system
+/// bytes. Nothing when those bytes would not give the very name back.
+std::optional<QByteArray> nameBytes(const QString &name, bool *latin1)
+{
+    *latin1 = QtPrivate::isLatin1(name);
+    if (*latin1) {
+        return name.toLatin1();
+    }
+    return exactFileNameBytes(name);
+}
+
 } // namespace
 
-quint32 PageCellStore::dateNumber(const QString &date)
+std::optional<quint16> PageCellStore::dateNumber(const QString &date)
 {
     if (m_dates.isEmpty()) {
         m_dates.append(QString());
@@ -21,7 +33,10 @@ quint32 PageCellStore::dateNumber(const QString &date)
     if (known != m_dateNumbers.constEnd()) {
         return *known;
     }
-    const auto number = static_cast<quint32>(m_dates.size());
+    if (m_dates.size() > 0xFFFF) {
+        return std::nullopt;
+    }
+    const auto number = static_cast<quint16>(m_dates.size());
     m_dates.append(date);
     m_dateNumbers.insert(date, number);
     return number;
@@ -42,20 +57,51 @@ std::optional<quint16> PageCellStore::folderNumber(const QString &folder)
     return number;
 }
 
-std::optional<PageCellStore::Stored> PageCellStore::compact(const PageCell &cell)
+std::optional<quint16> PageCellStore::sizeNumber(quint32 height, quint32 width)
+{
+    if (m_sizes.isEmpty()) {
+        m_sizes.append(0);
+    }
+    const quint64 key = (quint64(height) << 32) | width;
+    const auto known = m_sizeNumbers.constFind(key);
+    if (known != m_sizeNumbers.constEnd()) {
+        return *known;
+    }
+    if (m_sizes.size() > 0xFFFF) {
+        return std::nullopt;
+    }
+    const auto number = static_cast<quint16>(m_sizes.size());
+    m_sizes.append(key);
+    m_sizeNumbers.insert(key, number);
+    return number;
+}
+
+std::optional<PageCellStore::Stored> PageCellStore::compact(const PageCell &cell,
+                                                            const Stored *previous)
 {
     Stored s;
-    if (cell.fileName.size() > 0xFFFF || cell.caption != nameCaption(cell.fileName)
+    if (cell.caption != nameCaption(cell.fileName)
         || (!cell.imXPicture.isEmpty() && !cell.Shape1Tag.isEmpty())) {
         return std::nullopt;
+    }
+    if (cell.imgID) {
+        if (*cell.imgID < 0 || *cell.imgID > qint64(0xFFFFFFFF)) {
+            return std::nullopt;
+        }
+        s.imgID = static_cast<quint32>(*cell.imgID);
+        s.flags |= HasRecord;
     }
     if (!cell.sizeTag.isEmpty()) {
         const std::optional<QSize> size = sizeFromTag(cell.sizeTag);
         if (!size || sizeText(size->height(), size->width()) != cell.sizeTag) {
             return std::nullopt;
         }
-        s.height = static_cast<quint32>(size->height());
-        s.width = static_cast<quint32>(size->width());
+        const std::optional<quint16> number =
+            sizeNumber(static_cast<quint32>(size->height()), static_cast<quint32>(size->width()));
+        if (!number) {
+            return std::nullopt;
+        }
+        s.size = *number;
     }
     if (!cell.toolTip.isEmpty()) {
         if (cell.toolTip != cellToolTip(cell.caption, cell.sizeTag)) {
@@ -76,30 +122,51 @@ std::optional<PageCellStore::Stored> PageCellStore::compact(const PageCell &cell
         s.folder = *folder;
         s.flags |= HasPath | (cell.imXPicture.isEmpty() ? 0 : PathIsFile);
     }
-    if (cell.imgID) {
-        s.imgID = *cell.imgID;
-        s.flags |= HasRecord;
-    }
     if (cell.invalid) {
         s.flags |= Invalid;
     }
     if (cell.captionCentred) {
         s.flags |= CaptionCentred;
     }
-    s.date = dateNumber(cell.dateText);
-    s.nameAt = static_cast<quint32>(m_names.size());
-    s.nameLength = static_cast<quint16>(cell.fileName.size());
-    if (m_names.size() + cell.fileName.size() > qsizetype(0xFFFFFFFF)) {
+    const std::optional<quint16> date = dateNumber(cell.dateText);
+    if (!date) {
         return std::nullopt;
     }
-    m_names.append(cell.fileName);
+    s.date = *date;
+
+    bool latin1 = false;
+    const std::optional<QByteArray> bytes = nameBytes(cell.fileName, &latin1);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    if (latin1) {
+        s.flags |= Latin1Name;
+    }
+    if (previous && !(previous->flags & Whole)
+        && (previous->flags & Latin1Name) == (s.flags & Latin1Name)
+        && m_names.at(previous->name) == *bytes) {
+        // A cell changed in place keeps the name it has: the pool does not grow.
+        s.name = previous->name;
+        return s;
+    }
+    const std::optional<NamePool::Handle> name = m_names.add(*bytes);
+    if (!name) {
+        return std::nullopt;
+    }
+    s.name = *name;
     return s;
+}
+
+QString PageCellStore::nameOf(const Stored &s) const
+{
+    const QByteArrayView bytes = m_names.at(s.name);
+    return (s.flags & Latin1Name) ? QString::fromLatin1(bytes) : FileName::fromBytes(bytes);
 }
 
 PageCell PageCellStore::expand(const Stored &s) const
 {
     PageCell cell;
-    cell.fileName = m_names.mid(s.nameAt, s.nameLength);
+    cell.fileName = nameOf(s);
     cell.caption = nameCaption(cell.fileName);
     cell.captionCentred = s.flags & CaptionCentred;
     if (s.flags & HasPath) {
@@ -111,8 +178,9 @@ PageCell PageCellStore::expand(const Stored &s) const
         }
     }
     cell.dateText = m_dates.value(s.date);
-    if (s.width > 0) {
-        cell.sizeTag = sizeText(s.height, s.width);
+    if (s.size > 0) {
+        const quint64 size = m_sizes.at(s.size);
+        cell.sizeTag = sizeText(static_cast<quint32>(size >> 32), static_cast<quint32>(size));
     }
     if (s.flags & HasToolTip) {
         cell.toolTip = cellToolTip(cell.caption, cell.sizeTag);
@@ -145,23 +213,17 @@ QList<PageCell> PageCellStore::all() const
 
 void PageCellStore::append(const PageCell &cell)
 {
-    m_cells.append(Stored{});
+    // A new cell has no name to keep.
+    Stored placeholder;
+    placeholder.flags = Whole;
+    m_cells.append(placeholder);
     replace(count() - 1, cell);
 }
 
 void PageCellStore::replace(int index, const PageCell &cell)
 {
-    Stored &stored = m_cells[index];
-    const bool sameName = !(stored.flags & Whole) && stored.nameLength == cell.fileName.size()
-        && QStringView(m_names).sliced(stored.nameAt, stored.nameLength) == cell.fileName;
-    const Stored before = stored;
-    std::optional<Stored> compacted = compact(cell);
-    if (compacted && sameName) {
-        // A cell changed in place keeps the name it has: the pool does not grow.
-        m_names.chop(compacted->nameLength);
-        compacted->nameAt = before.nameAt;
-    }
-    if (compacted) {
+    const Stored before = m_cells.at(index);
+    if (const std::optional<Stored> compacted = compact(cell, &before)) {
         m_cells[index] = *compacted;
         m_whole.erase(index);
     } else {
@@ -182,6 +244,8 @@ void PageCellStore::clear()
     m_dateNumbers.clear();
     m_folders.clear();
     m_folderNumbers.clear();
+    m_sizes.clear();
+    m_sizeNumbers.clear();
     m_whole.clear();
     m_pictures.clear();
 }
@@ -204,7 +268,7 @@ bool PageCellStore::isInvalid(int index) const
 QString PageCellStore::fileName(int index) const
 {
     const Stored &s = m_cells.at(index);
-    return (s.flags & Whole) ? m_whole.at(index).fileName : m_names.mid(s.nameAt, s.nameLength);
+    return (s.flags & Whole) ? m_whole.at(index).fileName : nameOf(s);
 }
 
 void PageCellStore::setPicture(int index, const QImage &picture)

@@ -9,14 +9,17 @@
 #include <QString>
 #include <QStringList>
 
+#include "namepool.h"
+
 struct PageCell;
 
-/// The cells of an album page as the page keeps them: what a cell costs is its name, a date and
-/// a folder shared with the other cells, its record, its picture size and a few marks, however
-/// large the album. The texts the window shows (caption, size tag, tool tip, path) are made
-/// again from these when a cell is read. A cell that does not follow the page's rules (another
-/// feature put other texts into it) is kept whole. Pictures are kept apart, for the cells that
-/// hold one.
+/// The cells of an album page as the page keeps them: what a cell costs is its name's bytes in
+/// a shared pool and sixteen bytes (record, picture size, date and folder as numbers into small
+/// tables shared with the other cells, a few marks), however large the album. The texts the
+/// window shows (caption, size tag, tool tip, path) are made again from these when a cell is
+/// read. A cell that does not follow the page's rules (another feature put other texts into it)
+/// or does not fit (a record id beyond 32 bits, a name whose text its bytes do not give back)
+/// is kept whole. Pictures are kept apart, for the cells that hold one.
 class PageCellStore
 {
 public:
@@ -52,31 +55,37 @@ private:
         CaptionCentred = 32,
         /// The cell is kept whole in m_whole.
         Whole = 64,
+        /// The name is kept as Latin-1, else as its file system bytes (FileName).
+        Latin1Name = 128,
     };
     struct Stored
     {
-        qint64 imgID = 0;
-        quint32 nameAt = 0;
-        quint32 date = 0;
-        quint32 height = 0;
-        quint32 width = 0;
-        quint16 nameLength = 0;
+        quint32 imgID = 0;
+        NamePool::Handle name = 0;
+        /// Numbers into m_sizes, m_dates and m_folders; size 0 is no size, date 0 no date.
+        quint16 size = 0;
+        quint16 date = 0;
         quint16 folder = 0;
         quint8 flags = 0;
     };
+    static_assert(sizeof(Stored) == 16);
 
-    std::optional<Stored> compact(const PageCell &cell);
+    std::optional<Stored> compact(const PageCell &cell, const Stored *previous);
     PageCell expand(const Stored &stored) const;
-    quint32 dateNumber(const QString &date);
+    QString nameOf(const Stored &stored) const;
+    std::optional<quint16> dateNumber(const QString &date);
     std::optional<quint16> folderNumber(const QString &folder);
+    std::optional<quint16> sizeNumber(quint32 height, quint32 width);
 
     QList<Stored> m_cells;
-    /// Every cell's name, one after the other.
-    QString m_names;
+    NamePool m_names;
     QStringList m_dates;
-    QHash<QString, quint32> m_dateNumbers;
+    QHash<QString, quint16> m_dateNumbers;
     QStringList m_folders;
     QHash<QString, quint16> m_folderNumbers;
+    /// Height and width, height in the upper half; entry 0 is no size.
+    QList<quint64> m_sizes;
+    QHash<quint64, quint16> m_sizeNumbers;
     std::unordered_map<int, PageCell> m_whole;
     QHash<int, QImage> m_pictures;
 };

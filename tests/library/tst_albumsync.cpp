@@ -5,8 +5,10 @@
 #include <QTest>
 
 #include "albumsync.h"
+#include "bytenames.h"
 #include "cataloguebuilder.h"
 #include "catalogueengines.h"
+#include "filename.h"
 #include "libraryfixture.h"
 
 using namespace Qt::StringLiterals;
@@ -73,6 +75,58 @@ struct SyncFixture : LibraryFixture
     QList<StoredRecord> before;
 };
 
+/// An album whose names spread over the whole name order, written by their bytes: the first
+/// and last names, a pair that differs only in letter case, names beyond ASCII and names that
+/// are not UTF-8. Catalogued, with every stored picture then replaced by a marker.
+struct SpreadNamesAlbum : LibraryFixture
+{
+    static QList<QByteArray> names()
+    {
+        return {"0001.jpg"_ba,
+                "A.jpg"_ba,
+                "a.jpg"_ba,
+                "b.jpg"_ba,
+                "m #2.jpg"_ba,
+                "x\xff.jpg"_ba,
+                "x\xef\xbf\xbd.jpg"_ba,
+                "\xc3\x89t\xc3\xa9.jpg"_ba,
+                "\xc3\xa9t\xc3\xa9.jpg"_ba,
+                "\xe5\x86\x99\xe7\x9c\x9f.jpg"_ba,
+                "\xf0\x9f\x99\x82.jpg"_ba};
+    }
+
+    SpreadNamesAlbum()
+    {
+        album = makeAlbum(u"Spread"_s);
+        const QList<QByteArray> all = names();
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            written = written && write(all.at(i), defaultModified(), int(i));
+        }
+        written = written && ResizeAndWriteImagesToDatabase(context, album, {}, false, false)
+            && execute(u"UPDATE Images SET Image = ?"_s, {kMarker});
+        before = records();
+    }
+
+    bool write(const QByteArray &name, const QDateTime &modified, int seed) const
+    {
+        return ByteNames::write(rawPath(name), ByteNames::jpeg(QSize(64, 48), seed), modified);
+    }
+    QByteArray rawPath(const QByteArray &name) const
+    {
+        return FileName::toBytes(album) + '/' + name;
+    }
+    /// The photo's name as a record holds it.
+    static QString storedName(const QByteArray &name)
+    {
+        return FileName::toStored(FileName::fromBytes(name));
+    }
+
+    QString album;
+    QList<StoredRecord> before;
+    bool written = true;
+    ByteNames::Sweeper sweeper{home.root()};
+};
+
 /// Another program or computer holding the catalogue's write lock (readers still read).
 class EngineWriteLock
 {
@@ -129,6 +183,103 @@ private Q_SLOTS:
         // "b#2.jpg" included: a "#" in a name is not a reason to catalogue it again.
         QCOMPARE(f.records(), f.before);
         QCOMPARE(f.logText(), QString());
+    }
+
+    void recordsFollowTheFolderWhereverTheChangeFallsInTheNameOrder_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("removed");
+        QTest::addColumn<QList<QByteArray>>("added");
+        QTest::addColumn<QList<QByteArray>>("edited");
+        using Names = QList<QByteArray>;
+        QTest::newRow("unchanged") << Names{} << Names{} << Names{};
+        QTest::newRow("first and last gone")
+            << Names{"0001.jpg"_ba, "\xf0\x9f\x99\x82.jpg"_ba} << Names{} << Names{};
+        QTest::newRow("middle gone") << Names{"b.jpg"_ba, "m #2.jpg"_ba} << Names{} << Names{};
+        QTest::newRow("new before the first and after the last")
+            << Names{} << Names{"!.jpg"_ba, "\xf0\x9f\x99\x83.jpg"_ba} << Names{};
+        QTest::newRow("new in the middle")
+            << Names{} << Names{"c.jpg"_ba, "\xc3\x91.jpg"_ba} << Names{};
+        QTest::newRow("one of a case pair gone, another case added")
+            << Names{"A.jpg"_ba} << Names{"B.jpg"_ba} << Names{};
+        QTest::newRow("renamed only in case")
+            << Names{"\xc3\xa9t\xc3\xa9.jpg"_ba} << Names{"\xc3\x89T\xc3\x89.jpg"_ba} << Names{};
+        QTest::newRow("bytes that are not UTF-8 gone and new")
+            << Names{"x\xff.jpg"_ba} << Names{"y\xfe.jpg"_ba} << Names{};
+        QTest::newRow("edited at both ends and beyond ASCII")
+            << Names{} << Names{}
+            << Names{"0001.jpg"_ba, "x\xff.jpg"_ba, "\xf0\x9f\x99\x82.jpg"_ba};
+        QTest::newRow("everything at once")
+            << Names{"0001.jpg"_ba, "a.jpg"_ba, "\xe5\x86\x99\xe7\x9c\x9f.jpg"_ba}
+            << Names{"!.jpg"_ba, "aa.jpg"_ba, "\xff.jpg"_ba}
+            << Names{"b.jpg"_ba, "x\xef\xbf\xbd.jpg"_ba};
+    }
+    void recordsFollowTheFolderWhereverTheChangeFallsInTheNameOrder()
+    {
+        QFETCH(QList<QByteArray>, removed);
+        QFETCH(QList<QByteArray>, added);
+        QFETCH(QList<QByteArray>, edited);
+        SpreadNamesAlbum f;
+        QVERIFY(f.written);
+        QCOMPARE(f.before.size(), SpreadNamesAlbum::names().size());
+        const QDateTime modified(QDate(2005, 6, 7), QTime(8, 9));
+        for (const QByteArray &name : removed) {
+            QCOMPARE(::unlink(f.rawPath(name).constData()), 0);
+        }
+        for (const QByteArray &name : added) {
+            QVERIFY(f.write(name, modified, 40));
+        }
+        for (const QByteArray &name : edited) {
+            QCOMPARE(::unlink(f.rawPath(name).constData()), 0);
+            QVERIFY(f.write(name, modified, 41));
+        }
+
+        const AlbumSyncOutcome outcome = syncAlbumRecords(f.context, f.album);
+        QVERIFY(outcome.ok);
+        QCOMPARE(f.logText(), QString());
+
+        // The records of photos still there are untouched unless edited; those of photos gone
+        // are the ones deleted.
+        QList<StoredRecord> after = f.records();
+        QList<qint64> deleted;
+        QList<qint64> refreshed;
+        for (const StoredRecord &was : std::as_const(f.before)) {
+            const auto named = [&was](const QByteArray &n) {
+                return SpreadNamesAlbum::storedName(n) == was.imgName;
+            };
+            const auto now = std::find_if(after.cbegin(), after.cend(), [&was](const auto &r) {
+                return r.imgID == was.imgID;
+            });
+            if (std::any_of(removed.cbegin(), removed.cend(), named)) {
+                QVERIFY2(now == after.cend(), qPrintable(was.imgName));
+                deleted.append(was.imgID);
+            } else if (std::any_of(edited.cbegin(), edited.cend(), named)) {
+                QVERIFY2(now != after.cend(), qPrintable(was.imgName));
+                QCOMPARE(now->imgName, was.imgName);
+                QCOMPARE(now->imgDate, catalogueDate(modified));
+                QVERIFY(now->Image.startsWith("\xFF\xD8"));
+                refreshed.append(was.imgID);
+            } else {
+                QVERIFY2(now != after.cend(), qPrintable(was.imgName));
+                QCOMPARE(*now, was);
+            }
+        }
+        std::sort(deleted.begin(), deleted.end());
+        QList<qint64> outcomeDeleted = outcome.deleted;
+        std::sort(outcomeDeleted.begin(), outcomeDeleted.end());
+        QCOMPARE(outcomeDeleted, deleted);
+        QList<qint64> outcomeRefreshed = outcome.refreshed.keys();
+        std::sort(outcomeRefreshed.begin(), outcomeRefreshed.end());
+        std::sort(refreshed.begin(), refreshed.end());
+        QCOMPARE(outcomeRefreshed, refreshed);
+        QCOMPARE(outcome.added, int(added.size()));
+
+        // One record a photo, named as the folder names it.
+        QStringList expected;
+        for (const QByteArray &name : ByteNames::namesIn(f.album)) {
+            expected.append(SpreadNamesAlbum::storedName(name));
+        }
+        expected.sort();
+        QCOMPARE(sortedNames(after), expected);
     }
 
     void aCrashedCopysTemporaryFileGoes()

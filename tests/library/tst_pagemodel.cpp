@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "cataloguebuilder.h"
+#include "filename.h"
 #include "imageman.h"
 #include "libraryfixture.h"
 #include "pagebuild.h"
@@ -143,6 +144,16 @@ private Q_SLOTS:
         both.imXPicture = u"/pasted/w.jpg"_s;
         QTest::newRow("picture and frame paths") << both;
         QTest::newRow("empty") << PageCell();
+        QTest::newRow("name beyond Latin-1") << cellOf(u"/a/"_s, u"été 写真 🙂.jpg"_s, 5);
+        QTest::newRow("name of bytes that are not UTF-8")
+            << cellOf(u"/a/"_s, FileName::fromBytes("x\xff\xef\xbf\xbd.jpg"), 6);
+        QTest::newRow("name no file system gives")
+            << cellOf(u"/a/"_s, u"x"_s + QChar(0xD800) + u".jpg"_s, 8);
+        QTest::newRow("record beyond 32 bits") << cellOf(u"/a/"_s, u"v.jpg"_s, qint64(1) << 40);
+        PageCell large = cellOf(u"/a/"_s, u"panorama.jpg"_s, 10);
+        large.sizeTag = u"70000 x 250000"_s;
+        large.toolTip = cellToolTip(large.caption, large.sizeTag);
+        QTest::newRow("picture beyond 16 bits a side") << large;
     }
 
     void aCellReadsBackAsItWasPut()
@@ -166,6 +177,12 @@ private Q_SLOTS:
                      first.index = 0;
                      return first;
                  }()));
+        // A copy holds its cells of its own.
+        const PageCellStore copy = store;
+        store.clear();
+        store.append(plain);
+        QCOMPARE(describe(copy.cell(1)), describe(cell));
+        QCOMPARE(copy.cell(0).fileName, u"first.jpg"_s);
     }
 
     void nameCaptionAndCentring_data()
