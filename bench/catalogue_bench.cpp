@@ -290,10 +290,10 @@ int runOpenAlbum(const QStringList &args)
     bool rearranged = false;
     if (outcome.ok && outcome.changesCells()) {
         const QSet<qint64> refreshed(outcome.refreshed.keyBegin(), outcome.refreshed.keyEnd());
-        QFutureWatcher<Result<QList<PageCell>>> reading;
+        QFutureWatcher<Result<PageCellStore>> reading;
         bool read = false;
         QObject::connect(&reading,
-                         &QFutureWatcher<Result<QList<PageCell>>>::finished,
+                         &QFutureWatcher<Result<PageCellStore>>::finished,
                          &page,
                          [&read] {
                              read = true;
@@ -302,7 +302,7 @@ int runOpenAlbum(const QStringList &args)
         waitUntil([&] {
             return read;
         });
-        Result<QList<PageCell>> cells = reading.result();
+        Result<PageCellStore> cells = reading.future().takeResult();
         if (cells) {
             page.rearrange(std::move(cells.value()), refreshed);
             rearranged = true;

@@ -259,6 +259,12 @@ std::optional<qint64> PageCellStore::imgID(int index) const
     return (s.flags & HasRecord) ? std::optional<qint64>(s.imgID) : std::nullopt;
 }
 
+bool PageCellStore::hasLook(int index) const
+{
+    const Stored &s = m_cells.at(index);
+    return (s.flags & (Whole | HasToolTip)) || s.size > 0 || hasPicture(index);
+}
+
 bool PageCellStore::isInvalid(int index) const
 {
     const Stored &s = m_cells.at(index);

@@ -41,6 +41,8 @@ public:
     QString fileName(int index) const;
 
     bool hasPicture(int index) const { return m_pictures.contains(index); }
+    /// The cell holds what a decode gave it (a picture, a size or a tool tip), or is kept whole.
+    bool hasLook(int index) const;
     void setPicture(int index, const QImage &picture);
     void dropPicture(int index) { m_pictures.remove(index); }
 

@@ -228,24 +228,36 @@ bool cellNameLess(const PageCell &a, const PageCell &b)
 
 } // namespace
 
-Result<QList<PageCell>> readCatalogueCells(LibraryContext context, const QString &albumPath)
+Result<PageCellStore> readCatalogueCells(LibraryContext context, const QString &albumPath)
 {
     Result<std::unique_ptr<Catalogue>> opened = context.openCatalogue();
     if (!opened) {
         return opened.failure();
     }
+    // Kept as the page keeps them: a large album's cells cost their names, not whole cells.
     QHash<QString, QString> dates;
-    QList<PageCell> cells;
+    PageCellStore cells;
+    bool sorted = true;
+    QString previous;
     const Result<qsizetype> listed =
         opened.value()->albumListing(albumPath, [&](CatalogueRecord &record, bool hasPicture) {
-            cells.append(catalogueCell(record, hasPicture, dates));
+            PageCell cell = catalogueCell(record, hasPicture, dates);
+            sorted = sorted && (cells.count() == 0 || !albumNameLess(cell.fileName, previous));
+            previous = cell.fileName;
+            cells.append(cell);
             return true;
         });
     if (!listed) {
         return listed.failure();
     }
-    if (!std::is_sorted(cells.cbegin(), cells.cend(), cellNameLess)) {
-        std::stable_sort(cells.begin(), cells.end(), cellNameLess);
+    if (!sorted) {
+        // The database's order differs where names go beyond ASCII.
+        QList<PageCell> all = cells.all();
+        std::stable_sort(all.begin(), all.end(), cellNameLess);
+        cells.clear();
+        for (const PageCell &cell : std::as_const(all)) {
+            cells.append(cell);
+        }
     }
     return cells;
 }

@@ -133,7 +133,7 @@ public:
     /// tag unless it is in refreshed, a record gone loses its cell, a new record gets one.
     /// cellsRearranged follows with where every earlier cell went, so that what the window
     /// keeps per cell (ticks, highlight) follows its photo. Does nothing on another page kind.
-    void rearrange(QList<PageCell> cells, const QSet<qint64> &refreshed);
+    void rearrange(PageCellStore cells, const QSet<qint64> &refreshed);
 
 Q_SIGNALS:
     /// A build began on the album: count cells are coming (the progress bar's maximum).
@@ -203,7 +203,7 @@ Result<void> refreshCellPicture(PageModel &page, int index, const LibraryContext
 
 /// The cells of the album's catalogue records without their pictures, in name order, read on a
 /// connection of its own: values only, safe on a worker thread. Never lets window messages run.
-Result<QList<PageCell>> readCatalogueCells(LibraryContext context, const QString &albumPath);
+Result<PageCellStore> readCatalogueCells(LibraryContext context, const QString &albumPath);
 
 /// Builds the page from the album's catalogue records (GetDatabaseImages), decoding the stored
 /// thumbnails. A record stored without a picture becomes an invalid cell. A catalogue that

@@ -37,7 +37,7 @@ void PageModel::recordsRefreshed(const QHash<qint64, QString> &newDates)
     }
 }
 
-void PageModel::rearrange(QList<PageCell> cells, const QSet<qint64> &refreshed)
+void PageModel::rearrange(PageCellStore cells, const QSet<qint64> &refreshed)
 {
     if (m_kind != Kind::Catalogue || m_building) {
         return;
@@ -51,32 +51,32 @@ void PageModel::rearrange(QList<PageCell> cells, const QSet<qint64> &refreshed)
     }
     QList<int> newIndexOfOld(count(), -1);
     QSet<int> undecodable;
-    for (int j = 0; j < cells.size(); ++j) {
-        PageCell &cell = cells[j];
-        cell.index = j;
-        const int old = cell.imgID ? earlier.value(*cell.imgID, -1) : -1;
+    for (int j = 0; j < cells.count(); ++j) {
+        const std::optional<qint64> id = cells.imgID(j);
+        const int old = id ? earlier.value(*id, -1) : -1;
         if (old < 0 || newIndexOfOld.at(old) >= 0) {
             continue;
         }
         newIndexOfOld[old] = j;
-        if (refreshed.contains(*cell.imgID) || cell.invalid) {
+        if (refreshed.contains(*id) || cells.isInvalid(j)) {
+            continue;
+        }
+        if (m_undecodable.contains(old)) {
+            undecodable.insert(j);
+        }
+        if (!m_cells.hasLook(old)) {
+            // Never decoded (far from the view): the record's cell is all there is.
             continue;
         }
         // The photo is as it was: what was decoded of it stays.
         const PageCell before = m_cells.cell(old);
+        PageCell cell = cells.cell(j);
         cell.picture = before.picture;
         cell.sizeTag = before.sizeTag;
         cell.toolTip = before.toolTip;
-        if (m_undecodable.contains(old)) {
-            undecodable.insert(j);
-        }
+        cells.replace(j, cell);
     }
-    m_cells.clear();
-    m_cells.reserve(static_cast<int>(cells.size()));
-    for (const PageCell &cell : std::as_const(cells)) {
-        m_cells.append(cell);
-    }
-    cells.clear();
+    m_cells = std::move(cells);
     m_cache.remap(newIndexOfOld);
     // Cells that gave their picture up or are refreshed hold none: the cache keeps only those
     // that still hold one.

@@ -122,13 +122,14 @@ void syncBehindPage(Program &program, frmChildMain &page, const QString &albumPa
             for (auto at = outcome.refreshed.cbegin(); at != outcome.refreshed.cend(); ++at) {
                 refreshed.insert(at.key());
             }
-            auto *reading = new QFutureWatcher<Result<QList<PageCell>>>(&page);
+            auto *reading = new QFutureWatcher<Result<PageCellStore>>(&page);
             QObject::connect(reading,
-                             &QFutureWatcher<Result<QList<PageCell>>>::finished,
+                             &QFutureWatcher<Result<PageCellStore>>::finished,
                              &page,
                              [&page, reading, albumPath, refreshed, context] {
                                  reading->deleteLater();
-                                 Result<QList<PageCell>> read = reading->result();
+                                 // Taken, not copied: the cells of a large album are big.
+                                 Result<PageCellStore> read = reading->future().takeResult();
                                  if (!read) {
                                      context.log.error(
                                          u"modMain - ShowPictureThumbnailsFromDatabase",
