@@ -45,8 +45,8 @@ test-sanitize: deps
 		ctest -L 'unit|widget' --output-on-failure -j $(JOBS)
 
 # The tests whose code runs on more than one thread (the job runner, the ordered pool behind
-# the catalogue builder and the resizer, the FTP worker, the album page's fill and sync) built with ThreadSanitizer in their
-# own folder; any data race or lock-order report fails the test. The system's Qt is not built
+# the catalogue builder and the resizer, the FTP worker, the album page's fill and sync) built
+# with ThreadSanitizer in their own folder; any data race or lock-order report fails the test. The system's Qt is not built
 # with the checker: its atomics and futex locks are invisible to it, so what Qt's own code does
 # is not checked (ignore_noninstrumented_modules); all of ours is, and work handed to a Qt pool
 # goes through startPooled, whose hand-over the checker sees. Tests start helper processes
