@@ -10,6 +10,7 @@
 
 #include "benchcommands.h"
 #include "benchsupport.h"
+#include "memorytuning.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ int usage()
 
 int main(int argc, char **argv)
 {
+    tuneAllocatorForPictures();
     // No window system: the measured work is the engine's, as in the catalogue builder. Printing
     // lays out text, which needs the font database of a (window-less) GUI application; the
     // responsiveness run drives the whole program, windows included, on the offscreen platform.

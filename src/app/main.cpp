@@ -23,6 +23,7 @@
 #include "commandline.h"
 #include "filename.h"
 #include "mdimain.h"
+#include "memorytuning.h"
 #include "settingsstore.h"
 #include "singleinstance.h"
 #include "startupvalues.h"
@@ -77,6 +78,7 @@ void wireInstance(SingleInstance &instance, Application &application)
 
 int main(int argc, char *argv[])
 {
+    tuneAllocatorForPictures();
     // Read before any window system is needed: --help and --version print and end.
     QByteArrayList arguments;
     for (int i = 1; i < argc; ++i) {
