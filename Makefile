@@ -45,18 +45,18 @@ test-sanitize: deps
 		ctest -L 'unit|widget' --output-on-failure -j $(JOBS)
 
 # The tests whose code runs on more than one thread (the job runner, the ordered pool behind
-# the catalogue builder and the resizer, the FTP worker, the download's copy) built with
-# ThreadSanitizer in their own folder; any data race or lock-order report fails the test. The
-# album page's tests stay out: its sync and its pictures come back through QtConcurrent's
-# futures, whose hand-over the checker cannot see either. The system's Qt is not built
+# the catalogue builder and the resizer, the FTP worker, the download's copy, the album page's
+# fill, sync and pictures) built with ThreadSanitizer in their own folder; any data race or
+# lock-order report fails the test. The system's Qt is not built
 # with the checker: its atomics and futex locks are invisible to it, so what Qt's own code does
 # is not checked (ignore_noninstrumented_modules); all of ours is, and work handed to a Qt pool
-# goes through startPooled, whose hand-over the checker sees. Tests start helper processes
+# goes through startPooled / runPooledThen, whose hand-overs the checker sees. Tests start helper processes
 # (the FTP server, unprivileged runs) after threads exist: die_after_fork=0 lets them.
 TSAN_DIR ?= build-tsan
 TSAN_FLAGS = -fsanitize=thread -fno-omit-frame-pointer
 TSAN_TESTS = tst_jobrunner tst_resizeimages tst_cataloguebuilder tst_ftpsession tst_ftpwindows tst_pause tst_jobquestions \
-	tst_mediadownload tst_safefile tst_printflow
+	tst_mediadownload tst_safefile tst_printflow tst_taskflows tst_resizejob tst_publishflow \
+	tst_pagemodel tst_albumsync tst_frmchildmain tst_albumflow tst_appflow
 test-tsan: deps
 	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER) \
 		-DCMAKE_CXX_FLAGS="$(TSAN_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(TSAN_FLAGS)"

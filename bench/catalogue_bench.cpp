@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include <QHash>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "catalogue.h"
 #include "cataloguebuilder.h"
@@ -13,6 +12,7 @@
 #include "joinpath.h"
 #include "listfiles.h"
 #include "namepool.h"
+#include "pooledtask.h"
 #include "safefile.h"
 
 namespace {
@@ -285,21 +285,26 @@ AlbumSyncJob::AlbumSyncJob(const LibraryContext &context, const QString &albumPa
     : QObject(parent)
     , m_context(context)
     , m_albumPath(albumPath)
-{
-    connect(&m_watcher, &QFutureWatcher<AlbumSyncOutcome>::finished, this, [this] {
-        Q_EMIT finished(m_watcher.result());
-    });
-}
+{}
 
 void AlbumSyncJob::start()
 {
-    if (isRunning()) {
+    if (m_running) {
         return;
     }
-    m_watcher.setFuture(QtConcurrent::run(syncAlbumRecords, m_context, m_albumPath));
+    m_running = true;
+    runPooledThen<AlbumSyncOutcome>(
+        this,
+        [context = m_context, albumPath = m_albumPath] {
+            return syncAlbumRecords(context, albumPath);
+        },
+        [this](AlbumSyncOutcome outcome) {
+            m_running = false;
+            Q_EMIT finished(outcome);
+        });
 }
 
 bool AlbumSyncJob::isRunning() const
 {
-    return m_watcher.isRunning();
+    return m_running;
 }

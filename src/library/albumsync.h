@@ -2,7 +2,6 @@
 
 #include <functional>
 
-#include <QFutureWatcher>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -82,5 +81,5 @@ Q_SIGNALS:
 private:
     LibraryContext m_context;
     QString m_albumPath;
-    QFutureWatcher<AlbumSyncOutcome> m_watcher;
+    bool m_running = false;
 };

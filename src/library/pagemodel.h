@@ -16,9 +16,6 @@
 #include "pagecells.h"
 #include "pagepictures.h"
 
-template <typename T>
-class QFutureWatcher;
-
 /// One cell of an album page: what the album window paints and what other features read from
 /// it. Field names follow the window's controls.
 struct PageCell
@@ -158,7 +155,7 @@ private:
     void takePicture(int index, const DecodedPicture &decoded);
     void dropPicture(int index);
     void loadNextPictures();
-    void picturesLoaded();
+    void picturesLoaded(const StoredPictureBatch &batch);
     void forgetPictures();
 
     PictureCache m_cache{kDefaultPictureLimit};
@@ -170,7 +167,8 @@ private:
     /// Cells whose stored picture did not decode (logged once, not asked for again).
     QSet<int> m_undecodable;
     bool m_pictureSourceBroken = false;
-    QFutureWatcher<StoredPictureBatch> *m_loader = nullptr;
+    /// A batch of pictures is being read on the pool.
+    bool m_loaderRunning = false;
     PageCellStore m_cells;
     Kind m_kind = Kind::Empty;
     QString m_albumPath;

@@ -1,8 +1,6 @@
-#include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
-
 #include "pagemodel.h"
 #include "pagepictures.h"
+#include "pooledtask.h"
 
 // The page's pictures: decoded only for the cells near the view, on the worker pool, and kept in
 // a cache of bounded size; cells far from the view give theirs up.
@@ -103,15 +101,8 @@ void PageModel::setPictureLimit(int limit)
 
 void PageModel::loadNextPictures()
 {
-    if (!m_pictureSource || (m_loader && m_loader->isRunning()) || m_wanted.isEmpty()) {
+    if (!m_pictureSource || m_loaderRunning || m_wanted.isEmpty()) {
         return;
-    }
-    if (!m_loader) {
-        m_loader = new QFutureWatcher<StoredPictureBatch>(this);
-        connect(m_loader,
-                &QFutureWatcher<StoredPictureBatch>::finished,
-                this,
-                &PageModel::picturesLoaded);
     }
     constexpr int kBatch = 24;
     m_loading = m_wanted.mid(0, kBatch);
@@ -122,13 +113,20 @@ void PageModel::loadNextPictures()
         ids.append(*m_cells.imgID(i));
     }
     // The worker holds values only: the context, the cells' numbers and ids, the generation.
-    m_loader->setFuture(
-        QtConcurrent::run(loadStoredPictures, *m_pictureSource, m_loading, ids, m_generation));
+    m_loaderRunning = true;
+    runPooledThen<StoredPictureBatch>(
+        this,
+        [source = *m_pictureSource, loading = m_loading, ids, generation = m_generation] {
+            return loadStoredPictures(source, loading, ids, generation);
+        },
+        [this](StoredPictureBatch batch) {
+            m_loaderRunning = false;
+            picturesLoaded(batch);
+        });
 }
 
-void PageModel::picturesLoaded()
+void PageModel::picturesLoaded(const StoredPictureBatch &batch)
 {
-    const StoredPictureBatch batch = m_loader->result();
     m_loading.clear();
     if (batch.generation != m_generation || m_kind != Kind::Catalogue) {
         loadNextPictures();

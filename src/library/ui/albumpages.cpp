@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QDate>
-#include <QFutureWatcher>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -12,7 +11,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "albumsync.h"
 #include "appstate.h"
@@ -26,6 +24,7 @@
 #include "pagebuild.h"
 #include "pagelayout.h"
 #include "pagemodel.h"
+#include "pooledtask.h"
 #include "program.h"
 #include "prompts.h"
 #include "startupvalues.h"
@@ -122,25 +121,22 @@ void syncBehindPage(Program &program, frmChildMain &page, const QString &albumPa
             for (auto at = outcome.refreshed.cbegin(); at != outcome.refreshed.cend(); ++at) {
                 refreshed.insert(at.key());
             }
-            auto *reading = new QFutureWatcher<Result<PageCellStore>>(&page);
-            QObject::connect(reading,
-                             &QFutureWatcher<Result<PageCellStore>>::finished,
-                             &page,
-                             [&page, reading, albumPath, refreshed, context] {
-                                 reading->deleteLater();
-                                 // Taken, not copied: the cells of a large album are big.
-                                 Result<PageCellStore> read = reading->future().takeResult();
-                                 if (!read) {
-                                     context.log.error(
-                                         u"modMain - ShowPictureThumbnailsFromDatabase",
-                                         read.failure());
-                                     return;
-                                 }
-                                 if (showsAlbum(page, albumPath)) {
-                                     page.model().rearrange(std::move(read.value()), refreshed);
-                                 }
-                             });
-            reading->setFuture(QtConcurrent::run(readCatalogueCells, context, albumPath));
+            // Moved, never copied, on their way: the cells of a large album are big.
+            runPooledThen<Result<PageCellStore>>(
+                &page,
+                [context, albumPath] {
+                    return readCatalogueCells(context, albumPath);
+                },
+                [&page, albumPath, refreshed, context](Result<PageCellStore> read) {
+                    if (!read) {
+                        context.log.error(u"modMain - ShowPictureThumbnailsFromDatabase",
+                                          read.failure());
+                        return;
+                    }
+                    if (showsAlbum(page, albumPath)) {
+                        page.model().rearrange(std::move(read.value()), refreshed);
+                    }
+                });
         });
     job->start();
 }
