@@ -47,10 +47,10 @@ test-sanitize: deps
 # The tests whose code runs on more than one thread (the job runner, the ordered pool behind
 # the catalogue builder and the resizer, the FTP worker, the download's copy, the album page's
 # fill, sync and pictures) built with ThreadSanitizer in their own folder; any data race or
-# lock-order report fails the test. The system's Qt is not built
-# with the checker: its atomics and futex locks are invisible to it, so what Qt's own code does
-# is not checked (ignore_noninstrumented_modules); all of ours is, and work handed to a Qt pool
-# goes through startPooled / runPooledThen, whose hand-overs the checker sees. Tests start helper processes
+# lock-order report fails the test. The system's Qt is not built with the checker: its atomics
+# and futex locks are invisible to it, so what Qt's own code does is not checked
+# (ignore_noninstrumented_modules); all of ours is, and work handed to a Qt pool goes through
+# startPooled / runPooledThen, whose hand-overs the checker sees. Tests start helper processes
 # (the FTP server, unprivileged runs) after threads exist: die_after_fork=0 lets them.
 TSAN_DIR ?= build-tsan
 TSAN_FLAGS = -fsanitize=thread -fno-omit-frame-pointer
