@@ -302,10 +302,29 @@ void runPageFill(Program &program, frmChildMain &page, const QString &albumPath,
     program.startJob(std::move(job));
 }
 
-/// Fills page as soon as no other work runs (at once when none does): a download's end opens
-/// its album while the download's job is still ending.
+/// Fills page as soon as no other work runs (at once when none does). An album with records
+/// opened while another job holds the runner (a download shows the album it filled before it
+/// asks whether to delete the card's photos) is shown from its records at once: reading them
+/// needs no runner, and the user sees the photos before answering. Its sync follows behind.
 void startPageFill(Program &program, frmChildMain &page, const QString &albumPath, PageFill fill)
 {
+    if (fill == PageFill::OpenAlbum && program.jobs().isBusy()) {
+        const LibraryContext context = libraryContext(program);
+        if (showsBeforeSync(context, albumPath)) {
+            const QPointer<frmChildMain> view(&page);
+            const Result<int> built =
+                ShowPictureThumbnailsFromDatabase(page.model(), context, albumPath);
+            restoreMainWindow(program);
+            if (!view || view->isUnloaded() || isStoppedBuild(built)) {
+                return;
+            }
+            if (built) {
+                syncBehindPage(program, *view, albumPath);
+                return;
+            }
+            // The records could not be read (logged): the fill's job shows the folder later.
+        }
+    }
     const QPointer<frmChildMain> view(&page);
     program.jobs().whenFree(&page, [&program, view, albumPath, fill] {
         if (view && !view->isUnloaded()) {

@@ -290,8 +290,13 @@ void TestTaskFlows::mediaArrivalDownload()
         picker.txtAlbum()->setText(albumName);
         press(stop == DownloadStop::Album ? picker.cmdCancel() : picker.cmdOK());
     });
+    // Asked to delete the card's photos with the album's page showing them.
+    int cellsShownAtDeletion = -1;
     f.scriptPrompt([&](frmMsgBox &box) {
         asked << box.Tag + u": "_s + box.helpText().section(u'\n', 1, 1);
+        if (const QList<frmChildMain *> shown = f.pages(); shown.size() == 1) {
+            cellsShownAtDeletion = shown.first()->model().count();
+        }
         press(stop == DownloadStop::Deletion ? PromptControls::cmdCancel(box)
                                              : PromptControls::cmdOK(box));
     });
@@ -326,6 +331,7 @@ void TestTaskFlows::mediaArrivalDownload()
     QVERIFY(copied.contains(u"IMG_0001.JPG"_s));
     QVERIFY(copied.contains(u"IMG_0002.JPG"_s));
     QCOMPARE(copied.filter(QRegularExpression(u"^\\d{2,4}IMG_0001\\.JPG$"_s)).size(), 1);
+    QCOMPARE(cellsShownAtDeletion, 3);
     // The album is catalogued and on screen.
     frmChildMain *page = f.onlyPage();
     QVERIFY(page);
