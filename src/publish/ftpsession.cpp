@@ -218,22 +218,12 @@ void FtpSession::addLine(const QString &line)
 
 FtpState FtpSession::state() const
 {
-    return {LastCommand,
-            ReplyStatus,
-            RemoteListing,
-            FtpConnected,
-            RemoteHomeFolder,
-            RemoteCurrentFolder};
+    return *this;
 }
 
 void FtpSession::adopt(const FtpState &state)
 {
-    LastCommand = state.LastCommand;
-    ReplyStatus = state.ReplyStatus;
-    RemoteListing = state.RemoteListing;
-    FtpConnected = state.FtpConnected;
-    RemoteHomeFolder = state.RemoteHomeFolder;
-    RemoteCurrentFolder = state.RemoteCurrentFolder;
+    static_cast<FtpState &>(*this) = state;
 }
 
 void FtpSession::setOpen(bool open)

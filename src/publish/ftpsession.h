@@ -71,6 +71,7 @@ struct FtpState
 {
     QString LastCommand;
     QString ReplyStatus;
+    /// The last DIR reply's data as received.
     QString RemoteListing;
     bool FtpConnected = false;
     QString RemoteHomeFolder;
@@ -81,8 +82,8 @@ struct FtpState
 /// all on the window thread. Its commands are jobs for the program's runner (one at a time):
 /// each body talks to the server through the session's transfer thread and hands what changes
 /// back to the session in order; each job holds the session until it ends, so a window closed
-/// meanwhile never pulls the session from under it.
-class FtpSession : public QObject, public std::enable_shared_from_this<FtpSession>
+/// meanwhile never pulls the session from under it. The session state is its FtpState part.
+class FtpSession : public QObject, public FtpState, public std::enable_shared_from_this<FtpSession>
 {
     Q_OBJECT
 public:
@@ -92,14 +93,6 @@ public:
     const ErrorLog &errorLog() const { return m_errors; }
     const StartupValues &values() const { return m_values; }
 
-    // Session state.
-    QString LastCommand;
-    QString ReplyStatus;
-    /// The last DIR reply's data as received.
-    QString RemoteListing;
-    bool FtpConnected = false;
-    QString RemoteHomeFolder;
-    QString RemoteCurrentFolder;
     /// The connect button shows "&Disconnect" while this is true.
     bool sessionOpen() const { return m_open; }
     QString connectCaption() const;
