@@ -191,7 +191,7 @@ QList<VerifiedCopy> MediaDownload::copyPhotos(const QStringList &pathList,
 
 bool MediaDownload::stopRequested() const
 {
-    return m_stopRequested && m_stopRequested();
+    return m_context.isStopRequested();
 }
 
 int MediaDownload::copyWorkers() const

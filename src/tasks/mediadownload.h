@@ -254,8 +254,9 @@ public:
     /// The clock that names clashing copies (tests fix it).
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
     /// Read between photos: once it answers true (the program is going) no further photo is
-    /// copied, and the download ends without cataloguing or deleting anything.
-    void setStopRequested(std::function<bool()> stop) { m_stopRequested = std::move(stop); }
+    /// copied, and the download ends without cataloguing or deleting anything; a catalogue
+    /// under way stops between two photos. It is the library context's stopRequested.
+    void setStopRequested(std::function<bool()> stop) { m_context.stopRequested = std::move(stop); }
     /// The backup folder (win.ini "backupfolder"), normally on another disk: each photo copied
     /// into the album is copied there too, flat under the album's naming rules, from the same
     /// read of the card, and verified. A photo leaves the card only when both copies were
@@ -303,7 +304,6 @@ private:
     LibraryContext m_context;
     DownloadQuestions &m_questions;
     std::function<QDateTime()> m_clock;
-    std::function<bool()> m_stopRequested;
     QString m_backupFolder;
 };
 

@@ -414,12 +414,7 @@ bool startDownloadJob(Program &program,
     job.body = [&program, state, context, view, sourcePath, description, manual, backupFolder](
                    JobContext &work) {
         JobDownloadQuestions questions(program, work, view);
-        // Shutdown stops the album's catalogue too, between two photos.
-        LibraryContext stoppable = context;
-        stoppable.stopRequested = [&work] {
-            return work.isCancelled();
-        };
-        MediaDownload download(*state, stoppable, questions);
+        MediaDownload download(*state, context, questions);
         download.setBackupFolder(backupFolder);
         download.setStopRequested([&work] {
             return work.isCancelled();
