@@ -5,8 +5,6 @@
 #include <condition_variable>
 #include <mutex>
 
-#include <QDateTime>
-
 #include "catalogue.h"
 #include "filename.h"
 #include "job.h"
@@ -24,11 +22,6 @@ constexpr qint64 kBatchMilliseconds = 10;
 constexpr qsizetype kBatchCells = 4096;
 /// Batches on their way to the page at most.
 constexpr int kBatchesInFlight = 2;
-
-qint64 nowMs()
-{
-    return QDateTime::currentMSecsSinceEpoch();
-}
 
 PageStep stepOf(PageStep::Kind kind)
 {
@@ -106,31 +99,18 @@ public:
     /// beyond ASCII): the page is shown again in that order, its pictures read anew.
     static void sortByName(PageModel &page)
     {
-        const auto byName = [](const PageCell &a, const PageCell &b) {
-            return albumNameLess(a.fileName, b.fileName);
-        };
-        bool sorted = true;
-        QString previous;
-        for (int i = 0; i < page.count() && sorted; ++i) {
-            QString name = page.m_cells.fileName(i);
-            sorted = i == 0 || !albumNameLess(name, previous);
-            previous = std::move(name);
-        }
-        if (sorted) {
+        if (page.m_cells.isInNameOrder()) {
             return;
         }
-        QList<PageCell> cells = page.m_cells.all();
-        page.m_cells.clear();
-        std::stable_sort(cells.begin(), cells.end(), byName);
-        for (PageCell &cell : cells) {
-            cell.picture = QImage();
-        }
+        page.m_cells.sortByName();
         // Picture requests in flight are matched by record id when they arrive.
         page.m_cache.clear();
         page.m_undecodable.clear();
         page.m_wanted.clear();
         Q_EMIT page.cleared();
-        appendAll(page, cells);
+        if (page.count() > 0) {
+            Q_EMIT page.cellsInserted(0, page.count() - 1);
+        }
     }
 
     /// Adds cells at the end in one step (cellsInserted once).
@@ -225,8 +205,9 @@ JobPageSink::JobPageSink(JobContext &work, std::shared_ptr<PageBuildTarget> targ
     : m_work(work)
     , m_target(std::move(target))
     , m_shared(std::make_shared<Shared>())
-    , m_flushedAt(nowMs())
-{}
+{
+    m_sinceFlush.start();
+}
 
 JobPageSink::~JobPageSink()
 {
@@ -247,7 +228,7 @@ bool JobPageSink::hand(PageStep step)
     const bool last = step.kind == PageStep::Kind::Finish;
     m_batchCells += step.cells.size();
     m_batch.append(std::move(step));
-    if (last || m_batchCells >= kBatchCells || nowMs() - m_flushedAt >= kBatchMilliseconds) {
+    if (last || m_batchCells >= kBatchCells || m_sinceFlush.hasExpired(kBatchMilliseconds)) {
         flush();
     }
     return !stopped();
@@ -296,7 +277,7 @@ void JobPageSink::flush()
         }
         shared->drained.notify_all();
     });
-    m_flushedAt = nowMs();
+    m_sinceFlush.start();
 }
 
 bool isStoppedBuild(const Result<int> &built)

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -111,7 +112,7 @@ private:
     std::shared_ptr<Shared> m_shared;
     QList<PageStep> m_batch;
     qsizetype m_batchCells = 0;
-    qint64 m_flushedAt = 0;
+    QElapsedTimer m_sinceFlush;
 };
 
 /// Whether a build's result says it was stopped (the page went or was cleared: failure 5)

@@ -1,5 +1,8 @@
 #include "pagecells.h"
 
+#include <algorithm>
+
+#include "catalogue.h"
 #include "filename.h"
 #include "pagemodel.h"
 
@@ -234,6 +237,33 @@ void PageCellStore::replace(int index, const PageCell &cell)
         m_cells[index].flags = Whole;
     }
     setPicture(index, cell.picture);
+}
+
+bool PageCellStore::isInNameOrder() const
+{
+    QString previous;
+    for (int i = 0; i < count(); ++i) {
+        QString name = fileName(i);
+        if (i > 0 && albumNameLess(name, previous)) {
+            return false;
+        }
+        previous = std::move(name);
+    }
+    return true;
+}
+
+void PageCellStore::sortByName()
+{
+    QList<PageCell> cells = all();
+    std::stable_sort(cells.begin(), cells.end(), [](const PageCell &a, const PageCell &b) {
+        return albumNameLess(a.fileName, b.fileName);
+    });
+    clear();
+    reserve(static_cast<int>(cells.size()));
+    for (PageCell &cell : cells) {
+        cell.picture = QImage();
+        append(cell);
+    }
 }
 
 void PageCellStore::clear()

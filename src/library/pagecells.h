@@ -35,6 +35,10 @@ public:
     void replace(int index, const PageCell &cell);
     void reserve(int count) { m_cells.reserve(count); }
     void clear();
+    /// Whether the cells stand in albumNameLess() order of their names.
+    bool isInNameOrder() const;
+    /// Puts the cells into albumNameLess() order, equal names keeping theirs; pictures go.
+    void sortByName();
 
     std::optional<qint64> imgID(int index) const;
     bool isInvalid(int index) const;

@@ -219,15 +219,6 @@ catalogueCell(const CatalogueRecord &record, bool hasPicture, QHash<QString, QSt
     return cell;
 }
 
-namespace {
-
-bool cellNameLess(const PageCell &a, const PageCell &b)
-{
-    return albumNameLess(a.fileName, b.fileName);
-}
-
-} // namespace
-
 Result<PageCellStore> readCatalogueCells(LibraryContext context, const QString &albumPath)
 {
     Result<std::unique_ptr<Catalogue>> opened = context.openCatalogue();
@@ -237,27 +228,17 @@ Result<PageCellStore> readCatalogueCells(LibraryContext context, const QString &
     // Kept as the page keeps them: a large album's cells cost their names, not whole cells.
     QHash<QString, QString> dates;
     PageCellStore cells;
-    bool sorted = true;
-    QString previous;
     const Result<qsizetype> listed =
         opened.value()->albumListing(albumPath, [&](CatalogueRecord &record, bool hasPicture) {
-            PageCell cell = catalogueCell(record, hasPicture, dates);
-            sorted = sorted && (cells.count() == 0 || !albumNameLess(cell.fileName, previous));
-            previous = cell.fileName;
-            cells.append(cell);
+            cells.append(catalogueCell(record, hasPicture, dates));
             return true;
         });
     if (!listed) {
         return listed.failure();
     }
-    if (!sorted) {
-        // The database's order differs where names go beyond ASCII.
-        QList<PageCell> all = cells.all();
-        std::stable_sort(all.begin(), all.end(), cellNameLess);
-        cells.clear();
-        for (const PageCell &cell : std::as_const(all)) {
-            cells.append(cell);
-        }
+    // The database's order differs where names go beyond ASCII.
+    if (!cells.isInNameOrder()) {
+        cells.sortByName();
     }
     return cells;
 }

@@ -37,7 +37,12 @@ void startPooled(QThreadPool &pool, std::function<void()> task)
 void yieldToWindowThread()
 {
     // On Linux the nice value belongs to the thread: this one alone is lowered. A thread
-    // lowered once stays so (pool threads serve long work only).
+    // lowered once stays so (pool threads serve long work only): it is asked once.
+    thread_local bool lowered = false;
+    if (lowered) {
+        return;
+    }
+    lowered = true;
     static constexpr int kBelowWindow = 5;
     const auto self = static_cast<id_t>(gettid());
     const int now = getpriority(PRIO_PROCESS, self);
