@@ -104,8 +104,8 @@ Result<void> PageSelection::setTicked(int index, bool ticked, const QString &pat
         return {};
     }
     const QString key = QString::number(index);
-    Result<void> changed = ticked ? m_state.SelectedPhotos.add(key, key + QLatin1Char('#') + path)
-                                  : m_state.SelectedPhotos.remove(key);
+    Result<void> changed = ticked ? m_state.m_selectedPhotos.add(key, key + QLatin1Char('#') + path)
+                                  : m_state.m_selectedPhotos.remove(key);
     m_state.notifySelectionChanged();
     return changed;
 }
@@ -158,19 +158,19 @@ void PageSelection::rearrange(const QList<int> &newIndexOfOld, int count)
     m_changed = std::move(moved);
     m_count = count;
 
-    const QList<KeyedCollection::Entry> entries = m_state.SelectedPhotos.entries();
+    const QList<KeyedCollection::Entry> entries = m_state.m_selectedPhotos.entries();
     if (!entries.isEmpty()) {
-        m_state.SelectedPhotos.clear();
+        m_state.m_selectedPhotos.clear();
         for (const KeyedCollection::Entry &entry : entries) {
             bool number = false;
             const int now = movedTo(entry.key.toInt(&number));
             if (!number) {
-                (void)m_state.SelectedPhotos.add(entry.key, entry.value);
+                (void)m_state.m_selectedPhotos.add(entry.key, entry.value);
             } else if (now >= 0) {
                 const QString key = QString::number(now);
-                (void)m_state.SelectedPhotos.add(key,
-                                                 key + QLatin1Char('#')
-                                                     + selectionEntryPath(entry.value));
+                (void)m_state.m_selectedPhotos.add(key,
+                                                   key + QLatin1Char('#')
+                                                       + selectionEntryPath(entry.value));
             }
         }
         m_state.notifySelectionChanged();
@@ -182,6 +182,41 @@ void PageSelection::rearrange(const QList<int> &newIndexOfOld, int count)
         } else {
             m_state.HighlightedCell.reset();
         }
+    }
+}
+
+const KeyedCollection &PageSelection::shared() const
+{
+    return m_state.SelectedPhotos;
+}
+
+void PageSelection::emptyShared()
+{
+    if (m_state.m_selectedPhotos.isEmpty()) {
+        return;
+    }
+    while (!m_state.m_selectedPhotos.isEmpty()) {
+        (void)m_state.m_selectedPhotos.remove(m_state.m_selectedPhotos.entries().constLast().key);
+    }
+    m_state.notifySelectionChanged();
+}
+
+void PageSelection::forgetShared(const QStringList &entries, const std::optional<QList<int>> &cells)
+{
+    const QList<KeyedCollection::Entry> now = m_state.m_selectedPhotos.entries();
+    bool changed = false;
+    for (const KeyedCollection::Entry &entry : now) {
+        // The cell is the number before the entry's "#".
+        const qsizetype hash = entry.value.indexOf(QLatin1Char('#'));
+        bool number = false;
+        const int cell = hash < 0 ? -1 : entry.value.left(hash).trimmed().toInt(&number);
+        if (!entries.contains(entry.value) || (cells && (!number || !cells->contains(cell)))) {
+            continue;
+        }
+        changed = m_state.m_selectedPhotos.remove(entry.key).ok() || changed;
+    }
+    if (changed) {
+        m_state.notifySelectionChanged();
     }
 }
 
@@ -197,7 +232,7 @@ bool PageSelection::anyTicked() const
 
 void PageSelection::releaseShared()
 {
-    m_state.SelectedPhotos.clear();
+    m_state.m_selectedPhotos.clear();
     m_state.HighlightedCell.reset();
     m_state.notifySelectionChanged();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <unordered_map>
 
 #include <QColor>
@@ -11,6 +12,7 @@
 #include "failure.h"
 
 class AppState;
+class KeyedCollection;
 
 /// What the album window keeps for one cell besides the built PageCell: the state of the
 /// controls that the window's handlers and other features change after the page was built.
@@ -136,6 +138,13 @@ public:
     /// order under their cells' new numbers, without those whose photo left; HighlightedCell
     /// follows its cell, or becomes none.
     void rearrange(const QList<int> &newIndexOfOld, int count);
+    /// SelectedPhotos as the page's ticks made it.
+    const KeyedCollection &shared() const;
+    /// Empties SelectedPhotos, last entry first; the ticks stay as they are.
+    void emptyShared();
+    /// Takes entries (whole SelectedPhotos values) out of SelectedPhotos, only those of cells when
+    /// given; the ticks stay as they are.
+    void forgetShared(const QStringList &entries, const std::optional<QList<int>> &cells);
     /// Some tick band of the page is ticked.
     bool anyTicked() const;
     /// The window's unload: SelectedPhotos emptied, HighlightedCell none.

@@ -297,17 +297,7 @@ ResizeOutcome ResizeWebImages(const ResizeContext &context,
                      {});
 }
 
-void clearResizedSelection(const ResizeOutcome &outcome,
-                           PageSelection &selection,
-                           KeyedCollection &selectedPhotos)
-{
-    untickResizedCells(outcome, selection, selectedPhotos);
-    emptyResizedSelection(outcome, selectedPhotos);
-}
-
-void untickResizedCells(const ResizeOutcome &outcome,
-                        PageSelection &selection,
-                        const KeyedCollection &selectedPhotos)
+void clearResizedSelection(const ResizeOutcome &outcome, PageSelection &selection)
 {
     if (!outcome.clearSelection) {
         return;
@@ -315,7 +305,7 @@ void untickResizedCells(const ResizeOutcome &outcome,
     // A cell ticked while the copies were made is in the collection about to be emptied: it
     // loses its tick too, so no tick is left on the page without its entry.
     QList<int> cells = outcome.untick;
-    for (const KeyedCollection::Entry &entry : selectedPhotos.entries()) {
+    for (const KeyedCollection::Entry &entry : selection.shared().entries()) {
         bool ok = false;
         const int index = entry.key.toInt(&ok);
         if (ok && !cells.contains(index)) {
@@ -331,14 +321,5 @@ void untickResizedCells(const ResizeOutcome &outcome,
         selection.setTicked(index, false, QString());
         marks.chkSelectedTag.clear();
     }
-}
-
-void emptyResizedSelection(const ResizeOutcome &outcome, KeyedCollection &selectedPhotos)
-{
-    if (!outcome.clearSelection) {
-        return;
-    }
-    while (!selectedPhotos.isEmpty()) {
-        selectedPhotos.remove(selectedPhotos.entries().constLast().key);
-    }
+    selection.emptyShared();
 }

@@ -156,18 +156,7 @@ ResizeOutcome ResizeWebImages(const ResizeContext &context,
                               const QList<ResizePhoto> &photos,
                               const QString &webPagePath);
 
-/// Applies an outcome's clearing to the page's ticks and to selectedPhotos: each listed band
-/// gets "skip", is unticked and its tag emptied (so SelectedPhotos is not touched by the tick),
-/// then the entries are removed last first.
-void clearResizedSelection(const ResizeOutcome &outcome,
-                           PageSelection &selection,
-                           KeyedCollection &selectedPhotos);
-/// The first half of clearResizedSelection, for a window that changes its marks in one go: the
-/// outcome's bands, and those of cells ticked while the copies were made (every cell keyed in
-/// selectedPhotos, which is left as it is), are unticked under the "skip" tag.
-void untickResizedCells(const ResizeOutcome &outcome,
-                        PageSelection &selection,
-                        const KeyedCollection &selectedPhotos);
-/// The second half: when the outcome clears the selection, selectedPhotos is emptied last entry
-/// first.
-void emptyResizedSelection(const ResizeOutcome &outcome, KeyedCollection &selectedPhotos);
+/// Applies an outcome's clearing to the page's ticks and to SelectedPhotos: each listed band, and
+/// those of cells ticked while the copies were made, gets "skip", is unticked and its tag emptied
+/// (so SelectedPhotos is not touched by the tick), then SelectedPhotos is emptied.
+void clearResizedSelection(const ResizeOutcome &outcome, PageSelection &selection);

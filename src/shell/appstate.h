@@ -28,8 +28,9 @@ public:
     SettingsStore settings;
 
     /// Ticked cells of the current album page: key = cell index as text, value = index + "#" +
-    /// full path, in ticking order. Owner: the album page window.
-    KeyedCollection SelectedPhotos;
+    /// full path, in ticking order. Written only by the open album's selection (PageSelection):
+    /// the others read it, and ask the album to change it.
+    const KeyedCollection &SelectedPhotos = m_selectedPhotos;
     /// The cell highlighted last, or none. Owner: the album page window.
     std::optional<int> HighlightedCell;
     /// An album page window is loaded. Owner: the album page window.
@@ -56,4 +57,8 @@ public:
 
 Q_SIGNALS:
     void selectionChanged();
+
+private:
+    friend class PageSelection;
+    KeyedCollection m_selectedPhotos;
 };

@@ -271,26 +271,3 @@ Result<int> renameCategoryEntries(const QString &category,
     }
     return renamed;
 }
-
-Result<int> RenameCategoryPhotos(AppState &state,
-                                 const QString &albumPath,
-                                 Catalogue *catalogue,
-                                 CategoryRenameView &view)
-{
-    if (FileName::isPlainName(state.RenameCategory)) {
-        state.CurrentAlbumPath = QDir::cleanPath(albumPath);
-    }
-    const Result<int> renamed = renameCategoryEntries(state.RenameCategory,
-                                                      albumPath,
-                                                      state.SelectedPhotos.values(),
-                                                      catalogue,
-                                                      view,
-                                                      state.log);
-    if (!renamed) {
-        return renamed;
-    }
-    state.SelectedPhotos.clear();
-    state.notifySelectionChanged();
-    state.RenameCategory.clear();
-    return renamed;
-}

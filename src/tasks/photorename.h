@@ -138,12 +138,3 @@ Result<int> renameCategoryEntries(const QString &category,
                                   CategoryRenameView &view,
                                   const ErrorLog &log,
                                   const std::function<bool()> &stopRequested = {});
-
-/// renameCategoryEntries of every selected photo (SelectedPhotos, in order) with RenameCategory.
-/// CurrentAlbumPath becomes the album when the category is a plain name. A failure is returned
-/// with the selection and RenameCategory unchanged; otherwise the selection and RenameCategory
-/// are emptied at the end.
-Result<int> RenameCategoryPhotos(AppState &state,
-                                 const QString &albumPath,
-                                 Catalogue *catalogue,
-                                 CategoryRenameView &view);

@@ -24,6 +24,7 @@
 #include "libraryfixture.h"
 #include "mdimain.h"
 #include "pagemodel.h"
+#include "pageselection.h"
 #include "picturemaker.h"
 #include "program.h"
 #include "promptcontrols.h"
@@ -154,9 +155,12 @@ void TestAppFlow::promptUses()
         offerOrganisationWizard(f.program());
         break;
     }
-    case PromptUse::RenameCategory:
+    case PromptUse::RenameCategory: {
         f.state().RenameCategory = u"previous"_s;
-        QVERIFY(f.state().SelectedPhotos.add(u"0"_s, u"0#/a/b.jpg"_s).ok());
+        // A photo ticked as an album page ticks it.
+        PageSelection ticked(f.state());
+        ticked.resize(1);
+        QVERIFY(ticked.setTicked(0, true, u"/a/b.jpg"_s).ok());
         if (ok) {
             f.scriptPicker([&](frmDirListBox &picker) {
                 QCOMPARE(picker.lblDirections()->text(),
@@ -170,6 +174,7 @@ void TestAppFlow::promptUses()
             seen << u"category: "_s + f.state().RenameCategory;
         }
         break;
+    }
     case PromptUse::WizardEnd: {
         folder = f.home.makeFolder(text);
         QVERIFY(PictureMaker::writePhoto(folder + u"/one.jpg"_s, QSize(64, 48)));

@@ -87,7 +87,7 @@ void TestPrintFlow::albumPageActivePrintsItsSheets()
     QVERIFY(!album.isEmpty());
     frmChildMain *page = f.openFolderPage(album);
     QVERIFY(page);
-    QCOMPARE(page->Tag, album);
+    QCOMPARE(page->document().Tag, album);
     const QString pdf = f.home.root() + u"/album.pdf"_s;
     bool busy = false;
     answerPrintingTo(f, pdf, &busy);
@@ -108,7 +108,7 @@ void TestPrintFlow::albumPageActivePrintsItsSheets()
     }
     QCOMPARE(pdfText(pdf, 1).count(u".jpg"_s), 42);
     QCOMPARE(pdfText(pdf, 2).count(u".jpg"_s), 1);
-    QCOMPARE(page->Tag, QString()); // the album path is used up by the print
+    QCOMPARE(page->document().Tag, QString()); // the album path is used up by the print
 }
 
 void TestPrintFlow::printingAgainNamesTheAlbumOnEverySheet_data()

@@ -372,7 +372,7 @@ private Q_SLOTS:
         // Ticked while the copies were made: its entry goes with the others, so must its tick.
         QVERIFY(selection.setTicked(1, true, u"/a/b.jpg"_s).ok());
 
-        clearResizedSelection(outcome, selection, state->SelectedPhotos);
+        clearResizedSelection(outcome, selection);
         for (int i = 0; i < 3; ++i) {
             QVERIFY(!selection.marks(i).ticked);
             QVERIFY(selection.marks(i).chkSelectedTag.isEmpty());

@@ -249,21 +249,21 @@ private Q_SLOTS:
         QCOMPARE(records.value().size(), 12);
 
         CellIds view;
+        QStringList entries;
         for (int cell = 0; cell < 12; ++cell) {
             const CatalogueRecord &r = records.value()[cell];
             view.ids.insert(cell, r.imgID);
-            QVERIFY(state->SelectedPhotos.add(QString::number(cell),
-                                              QString::number(cell) + u'#' + source + u'/'
-                                                  + r.imgName));
+            entries << QString::number(cell) + u'#' + source + u'/' + r.imgName;
         }
-        state->RenameCategory = u"Hawaii"_s;
 
-        const Result<int> done = RenameCategoryPhotos(*state, album, catalogue.value().get(), view);
+        const Result<int> done = renameCategoryEntries(u"Hawaii"_s,
+                                                       album,
+                                                       entries,
+                                                       catalogue.value().get(),
+                                                       view,
+                                                       context.log);
         QVERIFY(done);
         QCOMPARE(done.value(), 12);
-        QVERIFY(state->SelectedPhotos.isEmpty());
-        QVERIFY(state->RenameCategory.isEmpty());
-        QCOMPARE(state->CurrentAlbumPath, album);
         QCOMPARE(namesIn(source), QStringList());
         QCOMPARE(view.renamed.size(), 12);
         for (int cell = 0; cell < 12; ++cell) {
@@ -293,15 +293,15 @@ private Q_SLOTS:
         for (int n = 2; n <= 1001; ++n) {
             writeText(album + u'/' + RenameText::categoryFileName(u"Hawaii"_s, n, u"jpg"_s), "old");
         }
+        QStringList entries;
         for (int i = 0; i < 3; ++i) {
             const QString name = QString(QChar(u'a' + i)) + u".jpg"_s;
-            state->SelectedPhotos.add(QString::number(i),
-                                      QString::number(i) + u'#' + source + u'/' + name);
+            entries << QString::number(i) + u'#' + source + u'/' + name;
         }
-        state->RenameCategory = u"Hawaii"_s;
         CellIds view;
 
-        const Result<int> done = RenameCategoryPhotos(*state, album, nullptr, view);
+        const Result<int> done =
+            renameCategoryEntries(u"Hawaii"_s, album, entries, nullptr, view, state->log);
         QVERIFY(done);
         QCOMPARE(done.value(), 1);
         QCOMPARE(contentOf(album + u"/Hawaii01.jpg"_s), QByteArray("a.jpg"));
@@ -332,20 +332,20 @@ private Q_SLOTS:
         const QString source = home.makeFolder(u"albums/Inbox"_s);
         const QString album = home.root() + u"/albums/Hawaii"_s;
         writeText(source + u"/a.jpg"_s, "a");
-        state->SelectedPhotos.add(u"0"_s, u"0#"_s + source + u"/a.jpg"_s);
-        state->RenameCategory = category;
-        state->CurrentAlbumPath = source;
         CellIds view;
 
-        const Result<int> done = RenameCategoryPhotos(*state, album, nullptr, view);
+        const Result<int> done = renameCategoryEntries(category,
+                                                       album,
+                                                       {u"0#"_s + source + u"/a.jpg"_s},
+                                                       nullptr,
+                                                       view,
+                                                       state->log);
         QVERIFY(!done);
         QCOMPARE(done.failure().number, AlbumPath::kBadFileName);
         // Nothing made, moved or changed, inside the album or beside it.
         QCOMPARE(namesIn(home.root() + u"/albums"_s), QStringList{u"Inbox"_s});
         QCOMPARE(namesIn(source), QStringList{u"a.jpg"_s});
         QVERIFY(view.renamed.isEmpty());
-        QCOMPARE(state->SelectedPhotos.count(), 1);
-        QCOMPARE(state->CurrentAlbumPath, source);
     }
 
     void categoryRenameStopsBetweenPhotos()
@@ -377,18 +377,20 @@ private Q_SLOTS:
         QCOMPARE(namesIn(source), QStringList{u"d.jpg"_s});
     }
 
-    void categoryFirstFailureLeavesSelection()
+    void categoryFirstFailureIsReturned()
     {
         TestHome home;
         auto state = home.makeState();
         const QString album = home.makeFolder(u"Hawaii"_s);
-        state->SelectedPhotos.add(u"0"_s, u"0#"_s + home.root() + u"/gone.jpg"_s);
-        state->RenameCategory = u"Hawaii"_s;
         CellIds view;
-        const Result<int> done = RenameCategoryPhotos(*state, album, nullptr, view);
+        const Result<int> done = renameCategoryEntries(u"Hawaii"_s,
+                                                       album,
+                                                       {u"0#"_s + home.root() + u"/gone.jpg"_s},
+                                                       nullptr,
+                                                       view,
+                                                       state->log);
         QVERIFY(!done);
-        QCOMPARE(state->SelectedPhotos.count(), 1);
-        QCOMPARE(state->RenameCategory, u"Hawaii"_s);
+        QVERIFY(view.renamed.isEmpty());
     }
 };
 

@@ -292,7 +292,7 @@ void runPageFill(Program &program, frmChildMain &page, const QString &albumPath,
             return;
         }
         if (outcome->folderBuilt && !program.state().WizardPageMode) {
-            view->setWindowTitle(albumPath);
+            view->document().setCaption(albumPath);
         }
         if (outcome->syncBehind) {
             syncBehindPage(program, *view, albumPath);
@@ -400,17 +400,38 @@ frmChildMain *activeAlbumPage(Program &program)
     return pages.isEmpty() ? nullptr : pages.first();
 }
 
+AlbumDocument *activeAlbum(Program &program)
+{
+    frmChildMain *page = activeAlbumPage(program);
+    return page ? &page->document() : nullptr;
+}
+
+AlbumDocument *activeOrNewAlbum(Program &program)
+{
+    if (AlbumDocument *album = activeAlbum(program)) {
+        return album;
+    }
+    frmChildMain *page = loadAlbumPage(program);
+    return page && !page->isUnloaded() ? &page->document() : nullptr;
+}
+
+AlbumDocument *albumShownIn(QWidget *window)
+{
+    auto *page = qobject_cast<frmChildMain *>(window);
+    return page && !page->isUnloaded() ? &page->document() : nullptr;
+}
+
 void SelectAllPhotos(Program &program)
 {
-    if (frmChildMain *page = activeAlbumPage(program)) {
-        page->setAllTicked(true);
+    if (AlbumDocument *album = activeAlbum(program)) {
+        album->setAllTicked(true);
     }
 }
 
 void UnselectAllPhotos(Program &program)
 {
-    if (frmChildMain *page = activeAlbumPage(program)) {
-        page->setAllTicked(false);
+    if (AlbumDocument *album = activeAlbum(program)) {
+        album->setAllTicked(false);
     }
 }
 
@@ -448,8 +469,8 @@ frmChildMain *openAlbumPage(Program &program, const QString &albumPath)
     if (!page || page->isUnloaded()) {
         return nullptr;
     }
-    page->Tag = albumPath;
-    page->setWindowTitle(albumPath);
+    page->document().Tag = albumPath;
+    page->document().setCaption(albumPath);
     startPageFill(program, *page, albumPath, PageFill::OpenAlbum);
     return page;
 }

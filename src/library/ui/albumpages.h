@@ -10,6 +10,8 @@
 
 class Program;
 class frmChildMain;
+class AlbumDocument;
+class QWidget;
 
 /// What the album page calls in features that the composition root wires later. Each hook left
 /// empty does nothing.
@@ -18,13 +20,14 @@ struct AlbumPageHooks
     /// RenameFile: the name box of cell index was left with a name; the name label already shows
     /// it and the box is hidden. mode is the camera icon's tag ("pasted" for a pasted photo),
     /// oldPath the name label's tag (the pasted photo's file).
-    std::function<void(int index, frmChildMain &page, const QString &mode, const QString &oldPath)>
+    std::function<
+        void(int index, AlbumDocument &album, const QString &mode, const QString &oldPath)>
         renameFile;
     /// ShowPhotoInViewer: the photo of cell index, large; pasted for a pasted photo.
-    std::function<void(int index, frmChildMain &page, bool pasted)> showPhotoInViewer;
+    std::function<void(int index, AlbumDocument &album, bool pasted)> showPhotoInViewer;
     /// The photo information of cell index (ClearEXIFRecord, GetEXIFInformation,
     /// PopulateEXIFForm): path is the photo's full path, empty for a pasted photo.
-    std::function<void(int index, frmChildMain &page, const QString &path)> showPhotoInformation;
+    std::function<void(int index, AlbumDocument &album, const QString &path)> showPhotoInformation;
 };
 
 /// The album page hooks of program (one set for the program's lifetime).
@@ -46,6 +49,15 @@ QList<frmChildMain *> albumPages(Program &program);
 /// The album page the page commands act on: the active window inside the main window when it is
 /// an album page, else the first album page, else nullptr.
 frmChildMain *activeAlbumPage(Program &program);
+
+/// The album the page commands act on: the document of activeAlbumPage(), or nullptr.
+AlbumDocument *activeAlbum(Program &program);
+
+/// The active album, or the album of a new empty page loaded for it; nullptr when none could be
+/// loaded.
+AlbumDocument *activeOrNewAlbum(Program &program);
+/// The album window shows, when it is an album page still loaded; else nullptr.
+AlbumDocument *albumShownIn(QWidget *window);
 
 /// Ticks every photo of the active album page (each tick runs the page's tick handler).
 void SelectAllPhotos(Program &program);

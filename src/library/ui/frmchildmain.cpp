@@ -48,14 +48,11 @@ void setTextColour(QWidget *widget, const QColor &colour)
 frmChildMain::frmChildMain(Program &program, QWidget *parent, int wizardWidth)
     : QWidget(parent)
     , m_program(program)
-    , m_model(new PageModel(this))
-    , m_selection(program.state())
+    , m_document(new AlbumDocument(program.state(), this))
 {
-    m_selection.setFreshMarks([this](int index) {
-        return builtMarks(index);
-    });
     setObjectName(QStringLiteral("frmChildMain"));
-    setWindowTitle(QStringLiteral("Thumbnail View"));
+    m_document->setCaption(QStringLiteral("Thumbnail View"));
+    setWindowTitle(m_document->caption());
     setMouseTracking(true);
     setAutoFillBackground(true);
     AppState &state = program.state();
@@ -74,7 +71,7 @@ frmChildMain::frmChildMain(Program &program, QWidget *parent, int wizardWidth)
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_scroll);
 
-    m_canvas = new PageCanvas(*m_model, m_selection);
+    m_canvas = new PageCanvas(m_document->model(), m_document->selection());
     m_canvas->setFocusPolicy(Qt::ClickFocus);
     m_scroll->setWidget(m_canvas);
     m_scroll->viewport()->installEventFilter(this);
@@ -100,11 +97,20 @@ frmChildMain::frmChildMain(Program &program, QWidget *parent, int wizardWidth)
     m_txtName->installEventFilter(this);
     connect(m_txtName, &QLineEdit::returnPressed, this, &frmChildMain::txtName_LostFocus);
 
-    connect(m_model, &PageModel::cellsInserted, this, &frmChildMain::cellsInserted);
-    connect(m_model, &PageModel::cellChanged, this, &frmChildMain::cellChanged);
-    connect(m_model, &PageModel::cellsRearranged, this, &frmChildMain::cellsRearranged);
-    connect(m_model, &PageModel::cleared, this, [this] {
-        m_selection.clear();
+    PageModel *model = &m_document->model();
+    connect(model, &PageModel::cellsInserted, this, &frmChildMain::cellsInserted);
+    connect(model, &PageModel::cellChanged, this, &frmChildMain::cellChanged);
+    connect(model, &PageModel::cellsRearranged, this, &frmChildMain::cellsRearranged);
+    connect(m_document, &AlbumDocument::cellsMarked, this, &frmChildMain::refreshCells);
+    connect(m_document, &AlbumDocument::pageMarked, m_canvas, [this] {
+        m_canvas->update();
+    });
+    connect(m_document, &AlbumDocument::captionChanged, this, &QWidget::setWindowTitle);
+    connect(m_document, &AlbumDocument::selectAllReset, this, [this] {
+        const QSignalBlocker quiet(m_chkSelect);
+        m_chkSelect->setChecked(false);
+    });
+    connect(model, &PageModel::cleared, this, [this] {
         m_editingCell = -1;
         m_txtName->hide();
         layoutCanvas();
@@ -112,10 +118,10 @@ frmChildMain::frmChildMain(Program &program, QWidget *parent, int wizardWidth)
     });
     if (MainWindowView *main = program.mainWindow()) {
         // The builders' progress shows on the main window's bar and counter.
-        connect(m_model, &PageModel::buildStarted, main->widget(), [main](int maximum) {
+        connect(model, &PageModel::buildStarted, main->widget(), [main](int maximum) {
             main->showProgress(maximum);
         });
-        connect(m_model,
+        connect(model,
                 &PageModel::progressed,
                 main->widget(),
                 [this, main](int value, int count, const QString &text) {
@@ -128,7 +134,7 @@ frmChildMain::frmChildMain(Program &program, QWidget *parent, int wizardWidth)
                         main->setProgress(value, text);
                     }
                 });
-        connect(m_model, &PageModel::buildFinished, main->widget(), [main] {
+        connect(model, &PageModel::buildFinished, main->widget(), [main] {
             main->hideProgress();
         });
     }
@@ -137,11 +143,9 @@ frmChildMain::frmChildMain(Program &program, QWidget *parent, int wizardWidth)
     connect(m_canvas, &PageCanvas::doubleClicked, this, &frmChildMain::canvasDoubleClicked);
     connect(m_canvas, &PageCanvas::rightReleased, this, &frmChildMain::canvasRightReleased);
     connect(m_canvas, &PageCanvas::hovered, this, &frmChildMain::canvasHovered);
-    connect(m_canvas, &PageCanvas::picturesWanted, m_model, &PageModel::requestPictures);
+    connect(m_canvas, &PageCanvas::picturesWanted, model, &PageModel::requestPictures);
 
-    state.HighlightedCell.reset();
     placeOnLoad();
-    state.AlbumWindowOpen = true;
     program.trackWindow(this, [this] {
         return unload();
     });
@@ -177,7 +181,7 @@ void frmChildMain::placeOnLoad()
     const int areaHeight = area->isVisible() ? area->viewport()->height() : main->height();
     if (m_wizardPage) {
         const int wizardWidth = m_wizardWidth < 0 ? kWizardWidthTwips / kTwips : m_wizardWidth;
-        setWindowTitle(QString());
+        m_document->setCaption(QString());
         frame->showNormal();
         frame->setGeometry(wizardWidth,
                            0,
@@ -199,7 +203,7 @@ void frmChildMain::layoutCanvas()
     const QSize viewport = m_scroll->viewport()->size();
     const int width = std::max(1, viewport.width());
     const int pageHeight =
-        static_cast<int>(std::ceil(m_model->canvasHeight(width * kTwips) / double(kTwips)));
+        static_cast<int>(std::ceil(model().canvasHeight(width * kTwips) / double(kTwips)));
     // The canvas is never shorter than the window and always as wide.
     const QSize size(width, std::max(viewport.height(), pageHeight));
     if (m_canvas->size() == size) {
@@ -218,26 +222,14 @@ void frmChildMain::layoutCanvas()
     }
 }
 
-CellMarks frmChildMain::builtMarks(int index) const
-{
-    const PageCell &cell = m_model->cell(index);
-    CellMarks marks;
-    marks.lblDateTag = cell.invalid ? QStringLiteral("invalid") : QString();
-    marks.txtName = cell.fileName;
-    return marks;
-}
-
 void frmChildMain::cellsInserted(int first, int last)
 {
-    // The new cells' marks are their fresh ones (builtMarks) until something changes them.
-    m_selection.resize(std::max(m_selection.count(), last + 1));
     layoutCanvas();
     m_canvas->updateCells(first, last);
 }
 
 void frmChildMain::cellsRearranged(const QList<int> &newIndexOfOld)
 {
-    m_selection.rearrange(newIndexOfOld, m_model->count());
     if (m_editingCell >= 0) {
         const int moved =
             m_editingCell < newIndexOfOld.size() ? newIndexOfOld.at(m_editingCell) : -1;
@@ -255,36 +247,9 @@ void frmChildMain::cellsRearranged(const QList<int> &newIndexOfOld)
 
 void frmChildMain::cellChanged(int index)
 {
-    if (!m_selection.isValidIndex(index)) {
-        return;
+    if (m_document->selection().isValidIndex(index)) {
+        m_canvas->updateCell(index);
     }
-    // Marks never changed follow the cell by themselves (builtMarks).
-    if (CellMarks *marks = m_selection.changedMarks(index)) {
-        if (m_model->cell(index).invalid) {
-            marks->lblDateTag = QStringLiteral("invalid");
-        } else if (marks->isInvalid()) {
-            marks->lblDateTag.clear();
-        }
-    }
-    m_canvas->updateCell(index);
-}
-
-void frmChildMain::setMarks(int index, const CellMarks &marks)
-{
-    if (!m_selection.isValidIndex(index)) {
-        return;
-    }
-    CellMarks &current = m_selection.marks(index);
-    const bool ticked = current.ticked;
-    current = marks;
-    current.ticked = ticked;
-    m_canvas->updateCell(index);
-}
-
-void frmChildMain::changeMarks(const std::function<void(PageSelection &)> &change)
-{
-    change(m_selection);
-    m_canvas->update();
 }
 
 void frmChildMain::refreshCells(const QList<int> &cells)
@@ -317,41 +282,21 @@ void frmChildMain::chkSelect_Click(bool ticked)
     }
 }
 
-void frmChildMain::setTicked(int index, bool ticked)
-{
-    if (!m_selection.isValidIndex(index)
-        || std::as_const(m_selection).marks(index).ticked == ticked) {
-        return;
-    }
-    const Result<void> changed = m_selection.setTicked(index, ticked, m_model->cell(index).path());
-    if (!changed) {
-        m_program.state().log.error(u"frmChildMain - chkSelected_Click", changed.failure());
-    }
-    m_canvas->updateCell(index);
-}
-
-void frmChildMain::setAllTicked(bool ticked)
-{
-    for (int i = 0; i < m_selection.count(); ++i) {
-        setTicked(i, ticked);
-    }
-}
-
 void frmChildMain::chkSelected_Click(int index)
 {
-    if (m_selection.isValidIndex(index)) {
-        setTicked(index, !std::as_const(m_selection).marks(index).ticked);
+    if (m_document->selection().isValidIndex(index)) {
+        setTicked(index, !marks(index).ticked);
     }
 }
 
 void frmChildMain::imX_Click(int index)
 {
-    refreshCells(m_selection.highlight(index));
+    m_document->highlight(index);
 }
 
 void frmChildMain::lblDate_Click(int index)
 {
-    refreshCells(m_selection.highlight(index));
+    m_document->highlight(index);
 }
 
 bool frmChildMain::eventFilter(QObject *watched, QEvent *event)
@@ -379,20 +324,7 @@ bool frmChildMain::eventFilter(QObject *watched, QEvent *event)
 
 void frmChildMain::markCellDeleted(int index)
 {
-    if (!m_selection.isValidIndex(index)) {
-        return;
-    }
-    CellMarks &marks = m_selection.marks(index);
-    marks.txtName = AlbumPageText::deletedName();
-    marks.imgCameraEnabled = false;
-    marks.lblHolderCaption = AlbumPageText::deletedHolderText();
-    marks.imXVisible = false;
-    PageCell cell = m_model->cell(index);
-    cell.imXPicture.clear();
-    cell.picture = QImage();
-    cell.caption = AlbumPageText::deletedName();
-    cell.dateText.clear();
-    m_model->updateCell(index, cell);
+    m_document->markCellDeleted(index);
 }
 
 void frmChildMain::setPageBackground(const QColor &colour)
@@ -428,7 +360,7 @@ void frmChildMain::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    if (!m_program.state().WizardPageMode && m_selection.anyTicked()) {
+    if (!m_program.state().WizardPageMode && m_document->selection().anyTicked()) {
         m_asking = true;
         const QMessageBox::StandardButton answer =
             m_program.dialogs().messageBox(this,
@@ -451,9 +383,5 @@ void frmChildMain::Form_Unload()
     m_unloaded = true;
     setProperty(kUnloadedProperty, true);
     m_program.untrackWindow(this);
-    m_model->cancel();
-    m_selection.releaseShared();
-    AppState &state = m_program.state();
-    state.CurrentAlbumPath.clear();
-    state.AlbumWindowOpen = false;
+    m_document->close();
 }

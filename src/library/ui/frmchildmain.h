@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "albumdocument.h"
 #include "albumpageview.h"
 #include "pageselection.h"
 #include "program.h"
@@ -18,10 +19,10 @@ class QLineEdit;
 class QMdiSubWindow;
 class QScrollArea;
 
-/// The album page window: a child window of the main window that shows an album as cells on a
-/// scrolling canvas (Picture1). The cells are the page model's, painted by one canvas; the
-/// window keeps what its controls add to them (ticks, highlights, tags) in its PageSelection,
-/// and keeps SelectedPhotos in step with the ticks.
+/// The album page window: a child window of the main window that shows an album document as
+/// cells on a scrolling canvas (Picture1). The cells are the document's page model, painted by one
+/// canvas with the document's marks (ticks, highlights, tags); the window adds the Select All
+/// box, the name box and the pointer's handlers, and closing it closes the document.
 ///
 /// Load it with loadAlbumPage() (albumpages.h), which places it inside the main window; fill it
 /// by building its model() (ShowPictureThumbnails, ShowPictureThumbnailsFromDatabase). Unload it
@@ -39,21 +40,10 @@ public:
     explicit frmChildMain(Program &program, QWidget *parent = nullptr, int wizardWidth = -1);
     ~frmChildMain() override;
 
-    /// The album path written when the album was opened; the Print command reads and clears it.
-    QString Tag;
-
-    /// The page's cells. Other features refresh a cell with PageModel::updateCell and add one
-    /// with PageModel::appendCell; the window repaints and keeps its marks in step.
-    PageModel &model() const { return *m_model; }
-    /// The marks of the cells (ticks, tags, highlight colours).
-    const PageSelection &selection() const { return m_selection; }
-    CellMarks marks(int index) const { return m_selection.marks(index); }
-    /// Replaces the marks of cell index except its tick (use setTicked) and repaints it.
-    void setMarks(int index, const CellMarks &marks);
-    /// Runs change on the page's marks and ticks (a feature's own rule for several cells at once,
-    /// such as unticking under the "skip" tag), then repaints the page. change must not let
-    /// window messages run.
-    void changeMarks(const std::function<void(PageSelection &)> &change);
+    /// The album the window shows (owned by the window, closed with it).
+    AlbumDocument &document() const { return *m_document; }
+    PageModel &model() const { return m_document->model(); }
+    CellMarks marks(int index) const { return m_document->marks(index); }
     /// The window was unloaded (it waits for its destruction).
     bool isUnloaded() const { return m_unloaded; }
     /// The page is shown for the organisation wizard (WizardPageMode at load).
@@ -67,11 +57,8 @@ public:
     /// The cell whose name box is open, or -1.
     int editingCell() const { return m_editingCell; }
 
-    /// Sets or clears the tick of cell index as a click would, running chkSelected_Click when
-    /// the value changes (the band's "skip" tag keeps SelectedPhotos as it is).
-    void setTicked(int index, bool ticked);
-    /// Ticks (Select All) or unticks every cell.
-    void setAllTicked(bool ticked);
+    /// Sets or clears the tick of cell index as a click would (AlbumDocument::setTicked).
+    void setTicked(int index, bool ticked) { m_document->setTicked(index, ticked); }
 
     /// Closes the window through its close handling; false when it stays (question answered
     /// Yes).
@@ -115,8 +102,6 @@ private:
     /// The name box's background (white while it has the focus).
     void setNameBoxColour(const QColor &colour);
     void layoutCanvas();
-    /// The marks a freshly built cell starts with.
-    CellMarks builtMarks(int index) const;
     void cellsInserted(int first, int last);
     void cellsRearranged(const QList<int> &newIndexOfOld);
     void cellChanged(int index);
@@ -129,8 +114,7 @@ private:
     void Form_Unload();
 
     Program &m_program;
-    PageModel *m_model = nullptr;
-    PageSelection m_selection;
+    AlbumDocument *m_document = nullptr;
     QScrollArea *m_scroll = nullptr;
     PageCanvas *m_canvas = nullptr;
     QCheckBox *m_chkSelect = nullptr;

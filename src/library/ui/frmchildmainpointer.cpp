@@ -13,16 +13,17 @@
 
 void frmChildMain::imX_DblClick(int index)
 {
-    if (m_program.state().WizardPageMode || !m_selection.isValidIndex(index)) {
+    if (m_program.state().WizardPageMode || !m_document->selection().isValidIndex(index)) {
         return;
     }
-    CellMarks &marks = m_selection.marks(index);
+    CellMarks cellMarks = marks(index);
     bool pasted = false;
-    if (marks.isPasted()) {
-        marks.lblDateTag.clear();
+    if (cellMarks.isPasted()) {
+        cellMarks.lblDateTag.clear();
+        m_document->setMarks(index, cellMarks);
         pasted = true;
     }
-    if (marks.isInvalid()) {
+    if (cellMarks.isInvalid()) {
         PromptSpec spec;
         spec.keepMode = true;
         spec.text = AlbumPageText::invalidPhotoMessage();
@@ -34,22 +35,19 @@ void frmChildMain::imX_DblClick(int index)
     }
     const AlbumPageHooks &hooks = albumPageHooks(m_program);
     if (hooks.showPhotoInViewer) {
-        hooks.showPhotoInViewer(index, *this, pasted);
+        hooks.showPhotoInViewer(index, *m_document, pasted);
     }
 }
 
 void frmChildMain::imgCamera_Click(int index)
 {
-    if (!m_selection.isValidIndex(index)
-        || !std::as_const(m_selection).marks(index).imgCameraEnabled) {
+    if (!m_document->selection().isValidIndex(index) || !marks(index).imgCameraEnabled) {
         return;
     }
-    const QString path = std::as_const(m_selection).marks(index).isPasted()
-        ? QString()
-        : m_model->cell(index).path();
+    const QString path = marks(index).isPasted() ? QString() : model().cell(index).path();
     const AlbumPageHooks &hooks = albumPageHooks(m_program);
     if (hooks.showPhotoInformation) {
-        hooks.showPhotoInformation(index, *this, path);
+        hooks.showPhotoInformation(index, *m_document, path);
     }
 }
 
@@ -85,8 +83,8 @@ void frmChildMain::canvasRightReleased(PageHit hit, const QPoint &globalPos)
     if (!main) {
         return;
     }
-    if (hit.part == PagePart::imX && m_selection.isValidIndex(hit.index)) {
-        main->showPhotoMenu(m_model->cell(hit.index).path() + QStringLiteral(" | ")
+    if (hit.part == PagePart::imX && m_document->selection().isValidIndex(hit.index)) {
+        main->showPhotoMenu(model().cell(hit.index).path() + QStringLiteral(" | ")
                                 + QString::number(hit.index),
                             globalPos);
     } else if (hit.part == PagePart::None) {
@@ -96,8 +94,8 @@ void frmChildMain::canvasRightReleased(PageHit hit, const QPoint &globalPos)
 
 void frmChildMain::canvasHovered(PageHit hit)
 {
-    const bool redBand = hit.part == PagePart::chkSelected && m_selection.isValidIndex(hit.index)
-        && std::as_const(m_selection).marks(hit.index).hasRedBand();
+    const bool redBand = hit.part == PagePart::chkSelected
+        && m_document->selection().isValidIndex(hit.index) && marks(hit.index).hasRedBand();
     const QString text = AlbumPageText::hover(hit.part, redBand);
     if (!text.isEmpty()) {
         showMessage(text);

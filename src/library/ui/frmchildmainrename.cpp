@@ -13,11 +13,11 @@
 
 void frmChildMain::lblName_Click(int index)
 {
-    if (!m_selection.isValidIndex(index)) {
+    if (!m_document->selection().isValidIndex(index)) {
         return;
     }
     m_editingCell = index;
-    m_txtName->setText(std::as_const(m_selection).marks(index).txtName);
+    m_txtName->setText(marks(index).txtName);
     setNameBoxColour(cellColour());
     m_txtName->setGeometry(m_canvas->partRect(index, PagePart::lblName));
     m_txtName->show();
@@ -39,24 +39,25 @@ void frmChildMain::txtName_LostFocus()
         ShowNotice(m_program, AlbumPageText::emptyNameNotice(), true, false);
         return;
     }
-    if (!m_selection.isValidIndex(index)) {
+    if (!m_document->selection().isValidIndex(index)) {
         m_editingCell = -1;
         m_txtName->hide();
         return;
     }
-    CellMarks &marks = m_selection.marks(index);
-    marks.txtName = typed;
+    CellMarks typedMarks = marks(index);
+    typedMarks.txtName = typed;
+    m_document->setMarks(index, typedMarks);
     setNameBoxColour(cellColour());
     m_editingCell = -1;
     m_txtName->hide();
     // The label shows the name exactly as typed (an "&" stays an "&").
-    PageCell cell = m_model->cell(index);
+    PageCell cell = model().cell(index);
     cell.caption = nameCaption(typed);
-    m_model->updateCell(index, cell);
+    model().updateCell(index, cell);
 
     const AlbumPageHooks &hooks = albumPageHooks(m_program);
     if (hooks.renameFile) {
-        hooks.renameFile(index, *this, marks.imgCameraTag, marks.lblNameTag);
+        hooks.renameFile(index, *m_document, typedMarks.imgCameraTag, typedMarks.lblNameTag);
     }
 }
 

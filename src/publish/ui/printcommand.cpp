@@ -9,10 +9,11 @@
 #include <QPdfWriter>
 #include <QPrinter>
 
+#include "albumdocument.h"
+#include "albumpages.h"
 #include "albumprint.h"
 #include "appstate.h"
 #include "dialogs.h"
-#include "frmchildmain.h"
 #include "imageman.h"
 #include "job.h"
 #include "pause.h"
@@ -237,10 +238,10 @@ void PrintCommand(Program &program)
         }
         return;
     }
-    if (auto *page = qobject_cast<frmChildMain *>(active->widget())) {
-        const QString album = page->Tag;
-        page->Tag.clear();
-        printAlbum(program, album, page->windowTitle());
+    if (AlbumDocument *shown = albumShownIn(active->widget())) {
+        const QString album = shown->Tag;
+        shown->Tag.clear();
+        printAlbum(program, album, shown->caption());
         return;
     }
     if (const PhotoViewer *viewer = taskSeams(program).viewer) {

@@ -6,9 +6,9 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include "albumdocument.h"
 #include "albumpages.h"
 #include "appstate.h"
-#include "frmchildmain.h"
 #include "frmmsgbox.h"
 #include "job.h"
 #include "librarycontext.h"
@@ -49,15 +49,15 @@ ResizeContext resizeContext(const Program &program)
     return context;
 }
 
-QList<ResizePhoto> tickedPhotos(const Program &program, const frmChildMain *page)
+QList<ResizePhoto> tickedPhotos(const Program &program, const AlbumDocument *album)
 {
     return photosToResize(program.state().SelectedPhotos.values(),
-                          page ? page->model().cells() : QList<PageCell>());
+                          album ? album->model().cells() : QList<PageCell>());
 }
 
 void runResizeCommand(Program &program)
 {
-    const QPointer<frmChildMain> page = activeAlbumPage(program);
+    const QPointer<AlbumDocument> page = activeAlbum(program);
     // The job gets values only: the photos as they are ticked now, the folders, the log. The
     // page and the windows may close while it works.
     ResizeContext context = resizeContext(program);
@@ -102,22 +102,17 @@ void runResizeCommand(Program &program)
 }
 
 void finishResize(Program &program,
-                  const QPointer<frmChildMain> &page,
+                  const QPointer<AlbumDocument> &album,
                   const ResizeOutcome &outcome)
 {
     if (outcome.noPhotos) {
         showNoPhotosSelected(program, outcome.notice);
         return;
     }
-    AppState &state = program.state();
-    if (page && outcome.clearSelection) {
-        page->changeMarks([&outcome, &state](PageSelection &selection) {
-            untickResizedCells(outcome, selection, state.SelectedPhotos);
+    if (album && !album->isClosed() && outcome.clearSelection) {
+        album->changeMarks([&outcome](PageSelection &selection) {
+            clearResizedSelection(outcome, selection);
         });
-    }
-    emptyResizedSelection(outcome, state.SelectedPhotos);
-    if (outcome.clearSelection) {
-        state.notifySelectionChanged();
     }
     if (!outcome.clipboardText.isEmpty()) {
         QClipboard *clipboard = QGuiApplication::clipboard();

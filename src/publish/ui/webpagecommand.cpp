@@ -6,9 +6,9 @@
 #include <QLineEdit>
 #include <QPointer>
 
+#include "albumdocument.h"
 #include "albumpages.h"
 #include "appstate.h"
-#include "frmchildmain.h"
 #include "frmhtml.h"
 #include "job.h"
 #include "program.h"
@@ -67,11 +67,11 @@ void runWebPageCommand(Program &program)
         showNotice(program, WebPageTextUi::noAlbumNotice());
         return;
     }
-    const QPointer<frmChildMain> page = activeAlbumPage(program);
+    const QPointer<AlbumDocument> page = activeAlbum(program);
     {
         // The options window belongs to the command: no other long work starts while it is open.
         const BusyToken busy = program.busy();
-        const QString caption = page ? page->windowTitle() : QString();
+        const QString caption = page ? page->caption() : QString();
         const QString pageName = suggestedPageName(state.CurrentAlbumPath, caption);
         if (state.CurrentAlbumPath.trimmed().isEmpty()) {
             state.CurrentAlbumPath = caption;
@@ -81,9 +81,6 @@ void runWebPageCommand(Program &program)
         }
         // Every photo of the page goes onto the web page.
         SelectAllPhotos(program);
-        if (page) {
-            page->update();
-        }
     }
 
     // The job gets values only: the options of this run, the album, the photos as they are

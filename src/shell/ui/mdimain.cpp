@@ -207,9 +207,8 @@ void MDIMain::closeEvent(QCloseEvent *event)
         Q_EMIT shutdownRequested();
         return;
     }
-    // Closing only hides: the program keeps running and listening for media.
-    state.SelectedPhotos.clear();
-    state.notifySelectionChanged();
+    // Closing only hides: the program keeps running and listening for media. Each album page
+    // that closes lets go of its ticks (SelectedPhotos); one kept open keeps them.
     m_program.unloadAllWindowsExceptMain();
     hide();
     event->ignore();

@@ -13,10 +13,10 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include "albumdocument.h"
 #include "albumpages.h"
 #include "appstate.h"
 #include "dialogs.h"
-#include "frmchildmain.h"
 #include "pagemodel.h"
 #include "program.h"
 #include "prompts.h"
@@ -210,12 +210,12 @@ QColor frmBlank::backgroundColour() const
     return palette().color(QPalette::Window);
 }
 
-frmChildMain *frmBlank::albumPage() const
+AlbumDocument *frmBlank::albumPage() const
 {
     return m_page.data();
 }
 
-void frmBlank::setAlbumPage(frmChildMain *page)
+void frmBlank::setAlbumPage(AlbumDocument *page)
 {
     m_page = page;
 }
@@ -247,7 +247,7 @@ bool frmBlank::showPhoto(bool pasted, int index, const QString &path, bool stepp
     if (fromFile) {
         source = path;
         name = QFileInfo(path).fileName();
-    } else if (frmChildMain *page = albumPage();
+    } else if (AlbumDocument *page = albumPage();
                page && index >= 0 && index < page->model().count()) {
         const PageCell &cell = page->model().cell(index);
         const CellMarks &marks = page->marks(index);
@@ -309,7 +309,7 @@ bool frmBlank::showPhoto(bool pasted, int index, const QString &path, bool stepp
 
 void frmBlank::prefetchAround(int index)
 {
-    frmChildMain *page = albumPage();
+    AlbumDocument *page = albumPage();
     if (!page) {
         m_prefetch.clear();
         return;
@@ -416,7 +416,7 @@ void frmBlank::cmdRotate_Click()
         m_pnlHolder->setText(ViewerRules::turnNotSavedText(turned && turned.value().readOnly));
     }
     if (turned && turned.value().saved && !m_fromFile) {
-        frmChildMain *page = albumPage();
+        AlbumDocument *page = albumPage();
         const int index = Tag.toInt();
         if (page && index >= 0 && index < page->model().count()) {
             (void)refreshCellPicture(page->model(), index, libraryContext(m_program));
@@ -438,7 +438,7 @@ void frmBlank::cmdPrint_Click()
 
 int frmBlank::photoCount() const
 {
-    frmChildMain *page = albumPage();
+    AlbumDocument *page = albumPage();
     return page ? static_cast<int>(page->model().lstPictureFiles().size()) : 0;
 }
 
@@ -456,7 +456,7 @@ void frmBlank::showSlideStatus()
 void frmBlank::cmdPrevious_Click()
 {
     if (!albumPage()) {
-        setAlbumPage(activeAlbumPage(m_program));
+        setAlbumPage(activeAlbum(m_program));
     }
     m_slides.previous();
 }
@@ -464,7 +464,7 @@ void frmBlank::cmdPrevious_Click()
 void frmBlank::cmdNext_Click()
 {
     if (!albumPage()) {
-        setAlbumPage(activeAlbumPage(m_program));
+        setAlbumPage(activeAlbum(m_program));
     }
     m_slides.next();
     showSlideStatus();
@@ -473,7 +473,7 @@ void frmBlank::cmdNext_Click()
 void frmBlank::cmdSlide_Click()
 {
     if (!albumPage()) {
-        setAlbumPage(activeAlbumPage(m_program));
+        setAlbumPage(activeAlbum(m_program));
     }
     m_slides.start(m_cboInterval->currentText().toInt());
     showSlideStatus();

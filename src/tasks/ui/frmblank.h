@@ -13,7 +13,7 @@
 #include "viewerlogic.h"
 #include "viewerprefetch.h"
 
-class frmChildMain;
+class AlbumDocument;
 class Program;
 class QComboBox;
 class QFrame;
@@ -83,8 +83,8 @@ public:
     bool ShowPhotoInViewer(bool pasted, int index, const QString &path);
 
     /// The album page Previous, Next and the slide show step through, or nullptr.
-    frmChildMain *albumPage() const;
-    void setAlbumPage(frmChildMain *page);
+    AlbumDocument *albumPage() const;
+    void setAlbumPage(AlbumDocument *page);
 
     /// The viewer's size in twips.
     QSizeF viewerTwips() const { return m_viewer; }
@@ -160,7 +160,7 @@ private:
     /// running ones waited for) before anything they might be delivered to goes.
     ViewerPrefetch m_prefetch;
     SlideShow m_slides;
-    QPointer<frmChildMain> m_page;
+    QPointer<AlbumDocument> m_page;
     QSizeF m_viewer;
     /// The frame as the rules plan and turn it, and as it is placed on screen.
     QRectF m_frame;

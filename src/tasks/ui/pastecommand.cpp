@@ -6,9 +6,9 @@
 #include <QImage>
 #include <QMimeData>
 
+#include "albumdocument.h"
 #include "albumpages.h"
 #include "appstate.h"
-#include "frmchildmain.h"
 #include "pagemodel.h"
 #include "pastedphoto.h"
 #include "program.h"
@@ -34,11 +34,8 @@ void PasteCommand(Program &program)
         state.log.error(kPasteTag, saved.failure());
         return;
     }
-    QPointer<frmChildMain> page = activeAlbumPage(program);
+    AlbumDocument *page = activeOrNewAlbum(program);
     if (!page) {
-        page = loadAlbumPage(program);
-    }
-    if (!page || page->isUnloaded()) {
         return;
     }
 

@@ -4,10 +4,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "albumdocument.h"
 #include "appstate.h"
 #include "dialogs.h"
 #include "frmblank.h"
-#include "frmchildmain.h"
 #include "program.h"
 #include "shellcommands.h"
 #include "shelltexts.h"
@@ -27,8 +27,11 @@ void unloadViewer(frmBlank *viewer)
 
 } // namespace
 
-frmBlank *
-ShowPhotoInViewer(Program &program, frmChildMain *page, bool pasted, int index, const QString &path)
+frmBlank *ShowPhotoInViewer(Program &program,
+                            AlbumDocument *page,
+                            bool pasted,
+                            int index,
+                            const QString &path)
 {
     auto *viewer = new frmBlank(program);
     viewer->setAlbumPage(page);

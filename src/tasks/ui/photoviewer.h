@@ -5,7 +5,7 @@
 #include "taskseams.h"
 
 class frmBlank;
-class frmChildMain;
+class AlbumDocument;
 class Program;
 
 /// ShowPhotoInViewer with a new viewer: opens one inside the main window and shows the photo of
@@ -13,7 +13,7 @@ class Program;
 /// cannot be loaded gives the "unable to find the photo" notice; the new viewer is then unloaded
 /// and nullptr returned.
 frmBlank *ShowPhotoInViewer(Program &program,
-                            frmChildMain *page,
+                            AlbumDocument *page,
                             bool pasted,
                             int index,
                             const QString &path);

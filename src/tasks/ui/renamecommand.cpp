@@ -7,8 +7,8 @@
 #include <QHash>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QSignalBlocker>
 
+#include "albumdocument.h"
 #include "albumpages.h"
 #include "albumpath.h"
 #include "albumpicker.h"
@@ -16,7 +16,6 @@
 #include "catalogue.h"
 #include "dialogs.h"
 #include "filename.h"
-#include "frmchildmain.h"
 #include "frmdirlistbox.h"
 #include "job.h"
 #include "librarycontext.h"
@@ -73,13 +72,13 @@ private:
 };
 
 /// Whether page is still open and shows album.
-bool showsAlbum(const QPointer<frmChildMain> &page, const QString &album)
+bool showsAlbum(const QPointer<AlbumDocument> &page, const QString &album)
 {
-    return page && !page->isUnloaded() && page->model().albumPath() == album;
+    return page && !page->isClosed() && page->model().albumPath() == album;
 }
 
 /// A renamed photo's cell shows its new file and is unticked without touching SelectedPhotos.
-void refreshRenamedCell(Program &program, frmChildMain &page, const CategoryRenamed &renamed)
+void refreshRenamedCell(Program &program, AlbumDocument &page, const CategoryRenamed &renamed)
 {
     if (renamed.cell < 0 || renamed.cell >= page.model().count()) {
         return;
@@ -139,28 +138,9 @@ struct CategoryOutcome
     QList<int> renamedCells;
 };
 
-/// Removes from SelectedPhotos the entries of entries (for cells in cells only, when given),
-/// wherever they stand now.
-void removeFromSelection(AppState &state,
-                         const QStringList &entries,
-                         const std::optional<QList<int>> &cells = std::nullopt)
-{
-    const QList<KeyedCollection::Entry> now = state.SelectedPhotos.entries();
-    for (const KeyedCollection::Entry &entry : now) {
-        if (!entries.contains(entry.value)) {
-            continue;
-        }
-        const std::optional<CategoryPhoto> photo = parseSelectionEntry(entry.value);
-        if (cells && (!photo || !cells->contains(photo->cell))) {
-            continue;
-        }
-        state.SelectedPhotos.remove(entry.key);
-    }
-}
-
 } // namespace
 
-void showPhotoInCell(Program &program, frmChildMain &page, int index, const QString &path)
+void showPhotoInCell(Program &program, AlbumDocument &page, int index, const QString &path)
 {
     if (index < 0 || index >= page.model().count()) {
         return;
@@ -179,7 +159,7 @@ void showPhotoInCell(Program &program, frmChildMain &page, int index, const QStr
 
 void renameCellInPlace(Program &program,
                        int index,
-                       frmChildMain &page,
+                       AlbumDocument &page,
                        const QString &mode,
                        const QString &oldPath)
 {
@@ -187,13 +167,13 @@ void renameCellInPlace(Program &program,
         return;
     }
     AppState &state = program.state();
-    const QPointer<frmChildMain> guard(&page);
+    const QPointer<AlbumDocument> guard(&page);
     RenameRequest request;
     request.pasted = mode.toUpper() == u"PASTED";
     request.oldPath = request.pasted ? oldPath : page.model().cell(index).path();
     request.typedName = page.marks(index).txtName;
     if (request.pasted && state.CurrentAlbumPath.isEmpty()) {
-        state.CurrentAlbumPath = page.windowTitle();
+        state.CurrentAlbumPath = page.caption();
     }
     request.albumPath = state.CurrentAlbumPath;
 
@@ -253,7 +233,7 @@ void renameCategoryFromPicker(Program &program, frmDirListBox &picker)
     // The job gets values only: the ticked photos as they are now, the catalogue identifiers
     // the page shows for them, the category and the album. The page, the picker and the main
     // window may close while it works.
-    const QPointer<frmChildMain> page = activeAlbumPage(program);
+    const QPointer<AlbumDocument> page = activeAlbum(program);
     const QString pageAlbum = page ? page->model().albumPath() : QString();
     const bool fromCatalogue = page && page->model().kind() == PageModel::Kind::Catalogue;
     const QStringList entries = state.SelectedPhotos.values();
@@ -324,16 +304,17 @@ void renameCategoryFromPicker(Program &program, frmDirListBox &picker)
             }
             // The ticks of the rename go; a photo ticked while it ran stays ticked. A rename
             // stopped early keeps the photos it did not reach.
-            if (end == JobEnd::Completed) {
-                removeFromSelection(state, entries);
-            } else {
-                removeFromSelection(state, entries, outcome->renamedCells);
+            // Closing the page emptied SelectedPhotos already.
+            if (page && !page->isClosed()) {
+                if (end == JobEnd::Completed) {
+                    page->forgetSelected(entries);
+                } else {
+                    page->forgetSelected(entries, outcome->renamedCells);
+                }
             }
-            state.notifySelectionChanged();
             state.RenameCategory.clear();
             if (showsAlbum(page, pageAlbum)) {
-                const QSignalBlocker quiet(page->chkSelect());
-                page->chkSelect()->setChecked(false);
+                page->resetSelectAll();
             }
             if (hiddenPicker) {
                 hiddenPicker->Tag.clear();

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class frmChildMain;
+class AlbumDocument;
 class frmDirListBox;
 class Program;
 
@@ -13,7 +13,7 @@ class Program;
 /// the program's dialogs.
 void renameCellInPlace(Program &program,
                        int index,
-                       frmChildMain &page,
+                       AlbumDocument &page,
                        const QString &mode,
                        const QString &oldPath);
 
@@ -31,4 +31,4 @@ void renameCategoryFromPicker(Program &program, frmDirListBox &picker);
 
 /// Cell index of page shows the photo file at path (picture, name, size, date), keeping the
 /// cell's catalogue identifier; the name box takes the file's name.
-void showPhotoInCell(Program &program, frmChildMain &page, int index, const QString &path);
+void showPhotoInCell(Program &program, AlbumDocument &page, int index, const QString &path);

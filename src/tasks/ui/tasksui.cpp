@@ -1,10 +1,10 @@
 #include "tasksui.h"
 
+#include "albumdocument.h"
 #include "albumpages.h"
 #include "albumpicker.h"
 #include "appstate.h"
 #include "downloadcommand.h"
-#include "frmchildmain.h"
 #include "frmexifinfo.h"
 #include "frmorgwizard.h"
 #include "mediaarrival.h"
@@ -43,7 +43,7 @@ TasksUi::TasksUi(Program &program, QObject *parent)
         PasteCommand(m_program);
     });
     albumPageHooks(program).renameFile =
-        [this](int index, frmChildMain &page, const QString &mode, const QString &oldPath) {
+        [this](int index, AlbumDocument &page, const QString &mode, const QString &oldPath) {
             renameCellInPlace(m_program, index, page, mode, oldPath);
         };
     albumPickerHooks(program).albumModeOK = [this](frmDirListBox &picker) {
@@ -53,10 +53,10 @@ TasksUi::TasksUi(Program &program, QObject *parent)
     // The viewer and the photo information.
     taskSeams(program).viewer = &m_photoViewer;
     AlbumPageHooks &hooks = albumPageHooks(program);
-    hooks.showPhotoInViewer = [this](int index, frmChildMain &page, bool pasted) {
+    hooks.showPhotoInViewer = [this](int index, AlbumDocument &page, bool pasted) {
         ShowPhotoInViewer(m_program, &page, pasted, index, QString());
     };
-    hooks.showPhotoInformation = [this](int index, frmChildMain &page, const QString &path) {
+    hooks.showPhotoInformation = [this](int index, AlbumDocument &page, const QString &path) {
         const QImage thumbnail = index >= 0 && index < page.model().count()
             ? page.model().cell(index).picture
             : QImage();

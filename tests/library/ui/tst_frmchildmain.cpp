@@ -196,7 +196,7 @@ void TestFrmChildMain::tickingKeepsSelectedPhotosInTickingOrder()
     // A band tagged "skip" changes its tick without touching the selection.
     CellMarks skip = page->marks(4);
     skip.chkSelectedTag = u"skip"_s;
-    page->setMarks(4, skip);
+    page->document().setMarks(4, skip);
     click(page, 4, PagePart::chkSelected);
     QVERIFY(page->marks(4).ticked);
     QCOMPARE(f.state->SelectedPhotos.count(), 1);
@@ -219,7 +219,7 @@ void TestFrmChildMain::selectAllTicksEveryPhotoAndUntickingClearsThem()
 
     page->chkSelect()->click();
     QVERIFY(f.state->SelectedPhotos.isEmpty());
-    QVERIFY(!page->selection().anyTicked());
+    QVERIFY(!page->document().selection().anyTicked());
 }
 
 void TestFrmChildMain::highlightFollowsClicks_data()
@@ -317,7 +317,7 @@ void TestFrmChildMain::wizardPageNeverAsksAndIgnoresDoubleClicks()
     const QString folder = f.album(u"wizard"_s, 3);
     f.state->WizardPageMode = true;
     int viewerCalls = 0;
-    albumPageHooks(f.program).showPhotoInViewer = [&](int, frmChildMain &, bool) {
+    albumPageHooks(f.program).showPhotoInViewer = [&](int, AlbumDocument &, bool) {
         ++viewerCalls;
     };
     QPointer<frmChildMain> page = showWizardAlbumPage(f.program, folder);
@@ -408,7 +408,7 @@ void TestFrmChildMain::renameInPlace()
     };
     QList<Call> calls;
     albumPageHooks(f.program).renameFile =
-        [&](int index, frmChildMain &p, const QString &mode, const QString &oldPath) {
+        [&](int index, AlbumDocument &p, const QString &mode, const QString &oldPath) {
             calls.append({index, mode, oldPath, p.model().cell(index).caption});
         };
 
@@ -446,7 +446,7 @@ void TestFrmChildMain::renameInPlace()
     CellMarks pasted = page->marks(2);
     pasted.imgCameraTag = u"pasted"_s;
     pasted.lblNameTag = u"/tmp/GBk_Temp/7912.jpg"_s;
-    page->setMarks(2, pasted);
+    page->document().setMarks(2, pasted);
     click(page, 2, PagePart::lblName);
     page->txtName()->setText(u"Sunset"_s);
     QTest::keyClick(page->txtName(), Qt::Key_Return);
@@ -464,7 +464,7 @@ void TestFrmChildMain::doubleClickShowsViewerOrInvalidMessage()
     frmChildMain *page = f.folderPage(folder);
     QVERIFY(page->marks(1).isInvalid());
     QList<std::pair<int, bool>> viewed;
-    albumPageHooks(f.program).showPhotoInViewer = [&](int index, frmChildMain &, bool pasted) {
+    albumPageHooks(f.program).showPhotoInViewer = [&](int index, AlbumDocument &, bool pasted) {
         viewed.append({index, pasted});
     };
 
@@ -495,7 +495,7 @@ void TestFrmChildMain::doubleClickShowsViewerOrInvalidMessage()
     // A pasted photo is never refused: its invalid mark goes and the viewer is told it is pasted.
     CellMarks pasted = page->marks(2);
     pasted.imgCameraTag = u"pasted"_s;
-    page->setMarks(2, pasted);
+    page->document().setMarks(2, pasted);
     QTest::mouseDClick(page->Picture1(), Qt::LeftButton, {}, at(page, 2, PagePart::imX));
     QCOMPARE(viewed.last(), (std::pair<int, bool>{2, true}));
     QVERIFY(!page->marks(2).isInvalid());
@@ -541,7 +541,7 @@ void TestFrmChildMain::hoverTextsGoToMessagePanel()
     if (redBand) {
         CellMarks m = page->marks(1);
         m.chkSelectedColour = CellMarks::unsavedTickBandColour();
-        page->setMarks(1, m);
+        page->document().setMarks(1, m);
     }
     const QRect frame = page->Picture1()->partRect(1, PagePart::None);
     const QPoint pos = PagePart(part) == PagePart::None
@@ -679,7 +679,7 @@ void TestFrmChildMain::openAlbumCategorizedAndReopened()
     QCOMPARE(page->model().count(), 3);
     QCOMPARE(page->model().cell(2).Shape1Tag, folder + u"/p2.jpg"_s);
     QVERIFY(!page->model().cell(2).picture.isNull());
-    QCOMPARE(page->Tag, folder);
+    QCOMPARE(page->document().Tag, folder);
     QCOMPARE(page->windowTitle(), folder);
     QCOMPARE(f.state->CurrentAlbumPath, folder);
     QVERIFY(f.state->AlbumWindowOpen);

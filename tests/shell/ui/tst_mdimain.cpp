@@ -742,12 +742,10 @@ void TestMDIMain::closeHidesAndShutdownEnds()
     QSignalSpy ended(f.main.get(), &MDIMain::shutdownRequested);
     f.main->show();
     QPointer<FakeAlbumPage> page = addPage(f);
-    QVERIFY(f.state->SelectedPhotos.add(QStringLiteral("1"), QStringLiteral("1#/a.jpg")).ok());
 
     f.main->menuItem(QStringLiteral("MnuExit"))->trigger();
 
     QVERIFY(!f.main->isVisible());
-    QVERIFY(f.state->SelectedPhotos.isEmpty());
     QTRY_VERIFY(page.isNull());
     QCOMPARE(f.program.loadedWindowCount(), 1);
     QCOMPARE(ended.count(), 0);

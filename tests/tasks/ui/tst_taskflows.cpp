@@ -833,7 +833,7 @@ void TestTaskFlows::renameInPlace()
     AppFixture f;
     frmChildMain *page = openAlbum(f, {u"a.jpg"_s, u"b.jpg"_s}, false);
     QVERIFY(page);
-    const QString album = page->Tag;
+    const QString album = page->document().Tag;
 
     const auto rename = [page](int index, const QString &typed) {
         page->lblName_Click(index);
@@ -859,7 +859,7 @@ void TestTaskFlows::categoryRenameOfTickedPhotos()
     AppFixture f;
     frmChildMain *page = openAlbum(f, {u"a.jpg"_s, u"b.bmp"_s, u"c.jpg"_s}, true);
     QVERIFY(page);
-    const QString album = page->Tag;
+    const QString album = page->document().Tag;
     QCOMPARE(page->model().kind(), PageModel::Kind::Catalogue);
     page->setTicked(2, true);
     page->setTicked(1, true);
@@ -917,7 +917,7 @@ void TestTaskFlows::categoryRenameRefusesACategoryThatIsNoName()
     AppFixture f;
     frmChildMain *page = openAlbum(f, {u"a.jpg"_s, u"b.jpg"_s}, true);
     QVERIFY(page);
-    const QString album = page->Tag;
+    const QString album = page->document().Tag;
     page->setTicked(0, true);
     page->setTicked(1, true);
     const QString parent = QFileInfo(album).path();
@@ -1317,7 +1317,7 @@ void TestTaskFlows::pasteThenName()
     AppFixture f;
     frmChildMain *page = openAlbum(f, {u"a.jpg"_s}, false);
     QVERIFY(page);
-    const QString album = page->Tag;
+    const QString album = page->document().Tag;
 
     QGuiApplication::clipboard()->setImage(PictureMaker::photo(QSize(200, 150), 7));
     QVERIFY(f.run(MainCommand::Paste));
