@@ -266,14 +266,20 @@ void TestFrmChildMain::closeWithTickedPhotosAsksOnce_data()
 {
     QTest::addColumn<QMessageBox::StandardButton>("answer");
     QTest::addColumn<bool>("stays");
-    QTest::newRow("Yes keeps the page") << QMessageBox::Yes << true;
-    QTest::newRow("No closes it") << QMessageBox::No << false;
+    QTest::addColumn<bool>("byExit");
+    QTest::newRow("Yes keeps the page") << QMessageBox::Yes << true << false;
+    QTest::newRow("No closes it") << QMessageBox::No << false << false;
+    // The main window's Exit only hides it and closes the pages: a page kept keeps its ticks and
+    // SelectedPhotos with them.
+    QTest::newRow("Exit, Yes keeps the page and its ticks") << QMessageBox::Yes << true << true;
+    QTest::newRow("Exit, No closes it") << QMessageBox::No << false << true;
 }
 
 void TestFrmChildMain::closeWithTickedPhotosAsksOnce()
 {
     QFETCH(QMessageBox::StandardButton, answer);
     QFETCH(bool, stays);
+    QFETCH(bool, byExit);
     PageFixture f;
     const QString folder = f.album(u"close"_s, 3);
     f.state->CurrentAlbumPath = folder;
@@ -284,7 +290,12 @@ void TestFrmChildMain::closeWithTickedPhotosAsksOnce()
     click(page, 1, PagePart::imX);
 
     f.dialogs.answerMessageBox(answer);
-    QCOMPARE(page->unload(), !stays);
+    if (byExit) {
+        f.main->menuItem(QStringLiteral("MnuExit"))->trigger();
+        QVERIFY(!f.main->isVisible());
+    } else {
+        QCOMPARE(page->unload(), !stays);
+    }
     const QList<ScriptedDialogs::Shown> asked = f.dialogs.shownOfKind(u"messageBox"_s);
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked.at(0).title, u"Unsaved Photo's Exist"_s);
