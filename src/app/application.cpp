@@ -49,6 +49,15 @@ Application::Application(const StartupValues &values, const QString &iniPath, Di
     m_libraryUi = std::make_unique<LibraryUi>(*m_program);
     m_tasksUi = std::make_unique<TasksUi>(*m_program);
     m_publishUi = std::make_unique<PublishUi>(*m_program);
+
+    // How the features meet besides commands by name: each interface handed to the program here.
+    FeatureLinks &links = m_program->links();
+    links.albumPages = m_libraryUi.get();
+    links.exifReaderCheck = &m_tasksUi->exifReaderCheck();
+    links.pageActions = m_tasksUi.get();
+    links.viewer = &m_tasksUi->photoViewer();
+    links.albumToPrintPicker = m_tasksUi.get();
+    links.photoPrinter = m_publishUi.get();
 }
 
 Application::~Application()
@@ -60,6 +69,9 @@ Application::~Application()
     }
     m_mainWindow.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (m_program) {
+        m_program->links() = FeatureLinks();
+    }
     m_publishUi.reset();
     m_tasksUi.reset();
     m_libraryUi.reset();

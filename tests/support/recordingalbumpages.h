@@ -8,7 +8,7 @@
 #include "featureseams.h"
 
 /// Album pages for window tests of one subsystem: records what was asked of them, and runs
-/// onCatalogue for the promotion catalogue. Attach with program.setAlbumPages(&pages).
+/// onCatalogue for the promotion catalogue. Attach with program.links().albumPages = &pages.
 class RecordingAlbumPages : public AlbumPages
 {
 public:

@@ -48,7 +48,7 @@ struct Fixture
         : state(home.makeState())
         , program(*state, dialogs)
     {
-        program.setAlbumPages(&pages);
+        program.links().albumPages = &pages;
     }
     ~Fixture()
     {

@@ -32,13 +32,6 @@
 
 namespace {
 
-/// The album page hooks live as long as the program.
-struct AlbumPagePart
-{
-    explicit AlbumPagePart(Program &) {}
-    AlbumPageHooks hooks;
-};
-
 /// What the program's settings decide for the library, once per run: a shared catalogue is
 /// connected to once (a server that is down costs one wait, not one per album, and one that
 /// comes back is used from the next start), and the camera preview setting is read once.
@@ -334,11 +327,6 @@ void startPageFill(Program &program, frmChildMain &page, const QString &albumPat
 }
 
 } // namespace
-
-AlbumPageHooks &albumPageHooks(Program &program)
-{
-    return program.part<AlbumPagePart>().hooks;
-}
 
 const CatalogueChoice &catalogueChoice(Program &program)
 {

@@ -13,26 +13,6 @@ class frmChildMain;
 class AlbumDocument;
 class QWidget;
 
-/// What the album page calls in features that the composition root wires later. Each hook left
-/// empty does nothing.
-struct AlbumPageHooks
-{
-    /// RenameFile: the name box of cell index was left with a name; the name label already shows
-    /// it and the box is hidden. mode is the camera icon's tag ("pasted" for a pasted photo),
-    /// oldPath the name label's tag (the pasted photo's file).
-    std::function<
-        void(int index, AlbumDocument &album, const QString &mode, const QString &oldPath)>
-        renameFile;
-    /// ShowPhotoInViewer: the photo of cell index, large; pasted for a pasted photo.
-    std::function<void(int index, AlbumDocument &album, bool pasted)> showPhotoInViewer;
-    /// The photo information of cell index (ClearEXIFRecord, GetEXIFInformation,
-    /// PopulateEXIFForm): path is the photo's full path, empty for a pasted photo.
-    std::function<void(int index, AlbumDocument &album, const QString &path)> showPhotoInformation;
-};
-
-/// The album page hooks of program (one set for the program's lifetime).
-AlbumPageHooks &albumPageHooks(Program &program);
-
 /// The catalogue this run of the program uses, decided from the program's settings on first
 /// use (the start-up's catalogue notice asks first) and kept for the run.
 const CatalogueChoice &catalogueChoice(Program &program);

@@ -9,6 +9,7 @@
 #include "pagecanvas.h"
 #include "pagelayout.h"
 #include "pagemodel.h"
+#include "photoseams.h"
 #include "prompts.h"
 
 void frmChildMain::imX_DblClick(int index)
@@ -33,9 +34,8 @@ void frmChildMain::imX_DblClick(int index)
         askPrompt(m_program, spec);
         return;
     }
-    const AlbumPageHooks &hooks = albumPageHooks(m_program);
-    if (hooks.showPhotoInViewer) {
-        hooks.showPhotoInViewer(index, *m_document, pasted);
+    if (AlbumPageActions *actions = m_program.links().pageActions) {
+        actions->showPhotoInViewer(*m_document, index, pasted);
     }
 }
 
@@ -45,9 +45,8 @@ void frmChildMain::imgCamera_Click(int index)
         return;
     }
     const QString path = marks(index).isPasted() ? QString() : model().cell(index).path();
-    const AlbumPageHooks &hooks = albumPageHooks(m_program);
-    if (hooks.showPhotoInformation) {
-        hooks.showPhotoInformation(index, *m_document, path);
+    if (AlbumPageActions *actions = m_program.links().pageActions) {
+        actions->showPhotoInformation(*m_document, index, path);
     }
 }
 

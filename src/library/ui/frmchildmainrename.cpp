@@ -10,6 +10,7 @@
 #include "pagecanvas.h"
 #include "pagelayout.h"
 #include "pagemodel.h"
+#include "photoseams.h"
 
 void frmChildMain::lblName_Click(int index)
 {
@@ -55,9 +56,8 @@ void frmChildMain::txtName_LostFocus()
     cell.caption = nameCaption(typed);
     model().updateCell(index, cell);
 
-    const AlbumPageHooks &hooks = albumPageHooks(m_program);
-    if (hooks.renameFile) {
-        hooks.renameFile(index, *m_document, typedMarks.imgCameraTag, typedMarks.lblNameTag);
+    if (AlbumPageActions *actions = m_program.links().pageActions) {
+        actions->renameFile(*m_document, index, typedMarks.imgCameraTag, typedMarks.lblNameTag);
     }
 }
 

@@ -6,16 +6,9 @@
 LibraryUi::LibraryUi(Program &program, QObject *parent)
     : QObject(parent)
     , m_program(program)
-{
-    program.setAlbumPages(this);
-}
+{}
 
-LibraryUi::~LibraryUi()
-{
-    if (m_program.albumPages() == this) {
-        m_program.setAlbumPages(nullptr);
-    }
-}
+LibraryUi::~LibraryUi() = default;
 
 void LibraryUi::openAlbumPage(const QString &albumPath)
 {

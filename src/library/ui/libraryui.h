@@ -7,7 +7,7 @@
 class Program;
 
 /// The photo library's module: implements AlbumPages for the other features (Open Album, the
-/// wizard's page, the first run's promotion catalogue) and registers itself with the program.
+/// wizard's page, the first run's promotion catalogue); the Application hands it to the program.
 class LibraryUi : public QObject, public AlbumPages
 {
     Q_OBJECT

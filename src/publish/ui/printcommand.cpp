@@ -17,10 +17,10 @@
 #include "imageman.h"
 #include "job.h"
 #include "pause.h"
+#include "photoseams.h"
 #include "program.h"
 #include "prompts.h"
 #include "safefile.h"
-#include "taskseams.h"
 
 namespace {
 
@@ -229,11 +229,11 @@ void PrintCommand(Program &program)
         active = main->mdiArea()->currentSubWindow();
     }
     if (!active) {
-        const TaskSeams &seams = taskSeams(program);
-        if (!seams.pickAlbumToPrint) {
+        AlbumToPrintPicker *picker = program.links().albumToPrintPicker;
+        if (!picker) {
             return;
         }
-        if (const std::optional<QString> album = seams.pickAlbumToPrint()) {
+        if (const std::optional<QString> album = picker->pickAlbumToPrint()) {
             printAlbum(program, *album);
         }
         return;
@@ -244,7 +244,7 @@ void PrintCommand(Program &program)
         printAlbum(program, album, shown->caption());
         return;
     }
-    if (const PhotoViewer *viewer = taskSeams(program).viewer) {
+    if (const PhotoViewer *viewer = program.links().viewer) {
         if (const std::optional<ImageMan> picture = viewer->activeViewerPicture()) {
             printPhoto(program, *picture);
         }

@@ -4,7 +4,6 @@
 #include "printcommand.h"
 #include "program.h"
 #include "resizecommand.h"
-#include "taskseams.h"
 #include "webpagecommand.h"
 
 PublishUi::PublishUi(Program &program, QObject *parent)
@@ -15,12 +14,6 @@ PublishUi::PublishUi(Program &program, QObject *parent)
     program.provide(MainCommand::Print, this, [this] {
         PrintCommand(m_program);
     });
-    taskSeams(program).printPhoto = [this](const ImageMan &picture) {
-        // The viewer's button is no main window command: the busy guard is asked here.
-        if (!m_program.refuseWhenBusy()) {
-            printPhoto(m_program, picture);
-        }
-    };
 
     // E-mail copies and the web page.
     program.provide(MainCommand::Resize, this, [this] {
@@ -36,7 +29,11 @@ PublishUi::PublishUi(Program &program, QObject *parent)
     });
 }
 
-PublishUi::~PublishUi()
+PublishUi::~PublishUi() = default;
+
+void PublishUi::printPhoto(const ImageMan &picture)
 {
-    taskSeams(m_program).printPhoto = nullptr;
+    if (!m_program.refuseWhenBusy()) {
+        ::printPhoto(m_program, picture);
+    }
 }

@@ -194,7 +194,6 @@ void MDIMain::resizeEvent(QResizeEvent *event)
 
 void MDIMain::closeEvent(QCloseEvent *event)
 {
-    AppState &state = m_program.state();
     if (Tag == u"unload") {
         // Shutdown: the other windows go with the main window; one that refuses (an album page
         // whose question was answered No) keeps the program running.

@@ -34,6 +34,30 @@ class frmTips;
 class JobQuestionDialogs;
 class Program;
 
+class AlbumPageActions;
+class AlbumToPrintPicker;
+class PhotoPrinter;
+class PhotoViewer;
+
+/// How the features meet besides commands by name: each a small interface one module
+/// implements, handed in by the Application (Application's constructor). Any may be null (a test
+/// of one window): the feature that needs it then does nothing.
+struct FeatureLinks
+{
+    /// Opening albums, the wizard's page, the promotion catalogue (the library's module).
+    AlbumPages *albumPages = nullptr;
+    /// The EXIF reader's start-up check (the photo tasks' module).
+    const ExifReaderCheck *exifReaderCheck = nullptr;
+    /// What the album page asks of the photo tasks: rename in place, viewer, information.
+    AlbumPageActions *pageActions = nullptr;
+    /// The photo viewer (the photo tasks' module).
+    PhotoViewer *viewer = nullptr;
+    /// The album picker in mode "print" (the photo tasks' module).
+    AlbumToPrintPicker *albumToPrintPicker = nullptr;
+    /// The viewer's one-photo print (the publishing module).
+    PhotoPrinter *photoPrinter = nullptr;
+};
+
 /// Held by long work that still runs in a window's handler (a catalogue batch, a download, a
 /// move, printing, a transfer) for as long as it runs; see Program::busy(). It holds the job
 /// runner busy, so a token and a running job exclude each other.
@@ -72,13 +96,14 @@ public:
     QWidget *mainWidget() const { return m_mainWidget.data(); }
     void setMainWindow(MainWindowView *window);
 
-    /// The album pages (set by the library's module), or nullptr.
-    AlbumPages *albumPages() const { return m_albumPages; }
-    void setAlbumPages(AlbumPages *pages) { m_albumPages = pages; }
-
-    /// The EXIF reader's start-up check (set by the photo tasks' module), or nullptr.
-    const ExifReaderCheck *exifReaderCheck() const { return m_exifReaderCheck; }
-    void setExifReaderCheck(const ExifReaderCheck *check) { m_exifReaderCheck = check; }
+    /// The interfaces through which the features meet, handed in by the Application once its
+    /// modules are made (tests set those they need).
+    FeatureLinks &links() { return m_links; }
+    const FeatureLinks &links() const { return m_links; }
+    /// The album pages (the library's module), or nullptr.
+    AlbumPages *albumPages() const { return m_links.albumPages; }
+    /// The EXIF reader's start-up check (the photo tasks' module), or nullptr.
+    const ExifReaderCheck *exifReaderCheck() const { return m_links.exifReaderCheck; }
 
     /// The program's one pause (printing, the note writer's wait); tests switch it off or read
     /// the intervals it was asked for.
@@ -209,8 +234,7 @@ private:
     Dialogs &m_dialogs;
     MainWindowView *m_mainWindow = nullptr;
     QPointer<QWidget> m_mainWidget;
-    AlbumPages *m_albumPages = nullptr;
-    const ExifReaderCheck *m_exifReaderCheck = nullptr;
+    FeatureLinks m_links;
     Pauses m_pauses;
     QList<Tracked> m_windows;
     QHash<MainCommand, Offer> m_offers;

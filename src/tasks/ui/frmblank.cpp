@@ -18,9 +18,9 @@
 #include "appstate.h"
 #include "dialogs.h"
 #include "pagemodel.h"
+#include "photoseams.h"
 #include "program.h"
 #include "prompts.h"
-#include "taskseams.h"
 #include "twips.h"
 #include "waitcursor.h"
 
@@ -426,12 +426,12 @@ void frmBlank::cmdRotate_Click()
 
 void frmBlank::cmdPrint_Click()
 {
-    const TaskSeams &seams = taskSeams(m_program);
-    if (!seams.printPhoto) {
+    PhotoPrinter *printer = m_program.links().photoPrinter;
+    if (!printer) {
         return;
     }
     Result<ImageMan> full = m_picture.fullSizePicture();
-    seams.printPhoto(full ? full.value() : m_picture.engine());
+    printer->printPhoto(full ? full.value() : m_picture.engine());
 }
 
 // --- stepping and the slide show -------------------------------------------------------------

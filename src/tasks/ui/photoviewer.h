@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "taskseams.h"
+#include "photoseams.h"
 
 class frmBlank;
 class AlbumDocument;

@@ -20,7 +20,6 @@ TasksUi::TasksUi(Program &program, QObject *parent)
     : QObject(parent)
     , m_program(program)
 {
-    program.setExifReaderCheck(&m_exifReaderCheck);
     program.provide(MainCommand::OpenAlbum, this, [this] {
         OpenAlbumCommand(m_program);
     });
@@ -42,29 +41,12 @@ TasksUi::TasksUi(Program &program, QObject *parent)
     program.provide(MainCommand::Paste, this, [this] {
         PasteCommand(m_program);
     });
-    albumPageHooks(program).renameFile =
-        [this](int index, AlbumDocument &page, const QString &mode, const QString &oldPath) {
-            renameCellInPlace(m_program, index, page, mode, oldPath);
-        };
     albumPickerHooks(program).albumModeOK = [this](frmDirListBox &picker) {
         renameCategoryFromPicker(m_program, picker);
     };
 
-    // The viewer and the photo information.
-    taskSeams(program).viewer = &m_photoViewer;
-    AlbumPageHooks &hooks = albumPageHooks(program);
-    hooks.showPhotoInViewer = [this](int index, AlbumDocument &page, bool pasted) {
-        ShowPhotoInViewer(m_program, &page, pasted, index, QString());
-    };
-    hooks.showPhotoInformation = [this](int index, AlbumDocument &page, const QString &path) {
-        const QImage thumbnail = index >= 0 && index < page.model().count()
-            ? page.model().cell(index).picture
-            : QImage();
-        showPhotoInformation(m_program, path, thumbnail);
-    };
-    taskSeams(program).pickAlbumToPrint = [this] {
-        return PickAlbumToPrint(m_program);
-    };
+    // The viewer, the photo information and the album page's rename in place are its
+    // AlbumPageActions; the viewer's PhotoViewer.
     program.provide(MainCommand::OpenImage, this, [this] {
         OpenImageCommand(m_program);
     });
@@ -75,18 +57,32 @@ TasksUi::TasksUi(Program &program, QObject *parent)
 
 TasksUi::~TasksUi()
 {
-    albumPageHooks(m_program).renameFile = nullptr;
     albumPickerHooks(m_program).albumModeOK = nullptr;
-    if (m_program.exifReaderCheck() == &m_exifReaderCheck) {
-        m_program.setExifReaderCheck(nullptr);
-    }
-    if (taskSeams(m_program).viewer == &m_photoViewer) {
-        taskSeams(m_program).viewer = nullptr;
-    }
-    taskSeams(m_program).pickAlbumToPrint = nullptr;
-    AlbumPageHooks &hooks = albumPageHooks(m_program);
-    hooks.showPhotoInViewer = nullptr;
-    hooks.showPhotoInformation = nullptr;
+}
+
+void TasksUi::renameFile(AlbumDocument &album,
+                         int index,
+                         const QString &mode,
+                         const QString &oldPath)
+{
+    renameCellInPlace(m_program, index, album, mode, oldPath);
+}
+
+void TasksUi::showPhotoInViewer(AlbumDocument &album, int index, bool pasted)
+{
+    ShowPhotoInViewer(m_program, &album, pasted, index, QString());
+}
+
+void TasksUi::showPhotoInformation(AlbumDocument &album, int index, const QString &path)
+{
+    const QImage thumbnail =
+        index >= 0 && index < album.model().count() ? album.model().cell(index).picture : QImage();
+    ::showPhotoInformation(m_program, path, thumbnail);
+}
+
+std::optional<QString> TasksUi::pickAlbumToPrint()
+{
+    return PickAlbumToPrint(m_program);
 }
 
 void TasksUi::renameCommand()

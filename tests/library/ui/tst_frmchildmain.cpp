@@ -31,6 +31,7 @@
 #include "pagecanvas.h"
 #include "pagelayout.h"
 #include "pagemodel.h"
+#include "photoseams.h"
 #include "picturemaker.h"
 #include "program.h"
 #include "promptcontrols.h"
@@ -46,10 +47,35 @@ namespace {
 
 /// A program on a fresh home with scripted dialogs and its main window shown; album folders are
 /// made below the fixture's folder.
+/// What the page asks of the photo tasks, as a test watches it.
+struct WatchedPageActions : AlbumPageActions
+{
+    std::function<void(int, AlbumDocument &, const QString &, const QString &)> rename;
+    std::function<void(int, AlbumDocument &, bool)> viewer;
+
+    void renameFile(AlbumDocument &album,
+                    int index,
+                    const QString &mode,
+                    const QString &oldPath) override
+    {
+        if (rename) {
+            rename(index, album, mode, oldPath);
+        }
+    }
+    void showPhotoInViewer(AlbumDocument &album, int index, bool pasted) override
+    {
+        if (viewer) {
+            viewer(index, album, pasted);
+        }
+    }
+    void showPhotoInformation(AlbumDocument &, int, const QString &) override {}
+};
+
 struct PageFixture
 {
     PageFixture()
     {
+        program.links().pageActions = &actions;
         main->resize(1000, 700);
         main->show();
     }
@@ -103,6 +129,7 @@ struct PageFixture
     std::unique_ptr<AppState> state = home.makeState();
     AsyncDialogs dialogs;
     Program program{*state, dialogs};
+    WatchedPageActions actions;
     std::unique_ptr<MDIMain> main = std::make_unique<MDIMain>(program);
 };
 
@@ -328,7 +355,7 @@ void TestFrmChildMain::wizardPageNeverAsksAndIgnoresDoubleClicks()
     const QString folder = f.album(u"wizard"_s, 3);
     f.state->WizardPageMode = true;
     int viewerCalls = 0;
-    albumPageHooks(f.program).showPhotoInViewer = [&](int, AlbumDocument &, bool) {
+    f.actions.viewer = [&](int, AlbumDocument &, bool) {
         ++viewerCalls;
     };
     QPointer<frmChildMain> page = showWizardAlbumPage(f.program, folder);
@@ -418,7 +445,7 @@ void TestFrmChildMain::renameInPlace()
         QString caption;
     };
     QList<Call> calls;
-    albumPageHooks(f.program).renameFile =
+    f.actions.rename =
         [&](int index, AlbumDocument &p, const QString &mode, const QString &oldPath) {
             calls.append({index, mode, oldPath, p.model().cell(index).caption});
         };
@@ -475,7 +502,7 @@ void TestFrmChildMain::doubleClickShowsViewerOrInvalidMessage()
     frmChildMain *page = f.folderPage(folder);
     QVERIFY(page->marks(1).isInvalid());
     QList<std::pair<int, bool>> viewed;
-    albumPageHooks(f.program).showPhotoInViewer = [&](int index, AlbumDocument &, bool pasted) {
+    f.actions.viewer = [&](int index, AlbumDocument &, bool pasted) {
         viewed.append({index, pasted});
     };
 

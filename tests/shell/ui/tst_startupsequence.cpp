@@ -41,7 +41,7 @@ void TestStartupSequence::firstStartOnFreshHome()
     pages.onCatalogue = [&events] {
         events << "catalogue";
     };
-    f.program.setAlbumPages(&pages);
+    f.program.links().albumPages = &pages;
     f.program.provide(MainCommand::OrganizeWizard, f.main.get(), [&events] {
         events << "wizard";
     });
@@ -148,7 +148,7 @@ void TestStartupSequence::laterStartWithTipsOffShowsNoneOfIt()
     pages.onCatalogue = [&catalogued] {
         ++catalogued;
     };
-    program.setAlbumPages(&pages);
+    program.links().albumPages = &pages;
     runStartupSequence(program, main);
 
     QCOMPARE(dialogs.execNames(), QStringList{"frmSplash"});
@@ -165,7 +165,7 @@ void TestStartupSequence::failingStepDoesNotStopStartup()
     pages.onCatalogue = [] {
         throw std::runtime_error("disk on fire");
     };
-    f.program.setAlbumPages(&pages);
+    f.program.links().albumPages = &pages;
 
     runStartupSequence(f.program, *f.main);
 
