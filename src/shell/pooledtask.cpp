@@ -21,17 +21,19 @@ void passGate()
 
 } // namespace
 
-void startPooled(QThreadPool &pool, std::function<void()> task)
+void startPooled(QThreadPool &pool, std::function<void()> task, int priority)
 {
     // The closure is moved into the pool's wrapper while the gate is held, so the task's first
     // pass of the gate comes after every write that built it.
     const std::lock_guard lock(gate());
-    pool.start([task = std::move(task)] {
-        yieldToWindowThread();
-        passGate();
-        task();
-        passGate();
-    });
+    pool.start(
+        [task = std::move(task)] {
+            yieldToWindowThread();
+            passGate();
+            task();
+            passGate();
+        },
+        priority);
 }
 
 void yieldToWindowThread()

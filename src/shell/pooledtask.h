@@ -15,7 +15,7 @@
 /// thread, and every read of its results after waitForDone, would be reported as a race. Tasks
 /// started here pass one std::mutex on their way in and out, and waitPooled passes it after the
 /// pool is done, so the hand-over is one the checker sees. It costs one lock per task.
-void startPooled(QThreadPool &pool, std::function<void()> task);
+void startPooled(QThreadPool &pool, std::function<void()> task, int priority = 0);
 
 /// Waits until every task of the pool has ended; what they wrote may be read afterwards.
 void waitPooled(QThreadPool &pool);

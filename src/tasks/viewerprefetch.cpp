@@ -2,14 +2,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QFutureWatcher>
+#include <QPointer>
 #include <QThreadPool>
-#include <QtConcurrent/qtconcurrenttask.h>
 
 #include "filename.h"
+#include "pooledtask.h"
 #include "viewerlogic.h"
 
 namespace {
@@ -60,13 +62,30 @@ QThreadPool *prefetchPool()
 
 } // namespace
 
+/// One decode on its way: its result handed over under its own lock, and its end, which the
+/// prefetch's destructor waits for once it has started.
+struct ViewerPrefetch::Running
+{
+    /// Set when the decode is no longer wanted: a decode that has not started does nothing.
+    std::atomic<bool> cancelled{false};
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool started = false;
+    bool done = false;
+    std::optional<Decode> result;
+
+    bool isDone()
+    {
+        const std::lock_guard lock(mutex);
+        return done;
+    }
+};
+
 struct ViewerPrefetch::Entry
 {
     QString path;
     QSize hint;
-    /// Set when the decode is no longer wanted: a decode that has not started does nothing.
-    std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
-    QFutureWatcher<Decode> watcher;
+    std::shared_ptr<Running> running;
     std::optional<ImageMan> picture;
     Stamp stamp;
     bool done = false;
@@ -81,26 +100,30 @@ ViewerPrefetch::~ViewerPrefetch()
 {
     clear();
     // The decodes running hold only values; they are waited for so that none outlives the
-    // viewer that asked for it.
-    for (QFuture<void> &running : m_retired) {
-        running.waitForFinished();
+    // viewer that asked for it (each tells this object of its end while it lives).
+    for (const std::shared_ptr<Running> &running : m_retired) {
+        std::unique_lock lock(running->mutex);
+        // One still queued behind a busy worker is given up: when it comes to run, it finds
+        // itself cancelled and touches nothing of this object's.
+        running->ended.wait(lock, [&running] {
+            return !running->started || running->done;
+        });
     }
 }
 
 void ViewerPrefetch::retire(std::unique_ptr<Entry> entry)
 {
-    entry->cancelled->store(true);
-    entry->watcher.disconnect(this);
-    if (!entry->done) {
-        QFuture<Decode> future = entry->watcher.future();
-        future.cancel();
-        m_retired.append(QFuture<void>(future));
+    if (entry->running) {
+        entry->running->cancelled.store(true);
+        if (!entry->done) {
+            m_retired.push_back(entry->running);
+        }
     }
     // Ended decodes are forgotten; the list only grows by decodes given up while running.
     m_retired.erase(std::remove_if(m_retired.begin(),
                                    m_retired.end(),
-                                   [](const QFuture<void> &f) {
-                                       return f.isFinished();
+                                   [](const std::shared_ptr<Running> &running) {
+                                       return running->isDone();
                                    }),
                     m_retired.end());
 }
@@ -134,46 +157,66 @@ void ViewerPrefetch::want(const QStringList &paths, QSize hint)
         auto entry = std::make_unique<Entry>();
         entry->path = path;
         entry->hint = hint;
-        Entry *raw = entry.get();
-        connect(&raw->watcher, &QFutureWatcherBase::finished, this, [this, raw] {
-            finished(raw);
-        });
-        const std::shared_ptr<std::atomic<bool>> cancelled = raw->cancelled;
-        raw->watcher.setFuture(QtConcurrent::task([path, hint, cancelled] {
-                                   Decode out;
-                                   if (cancelled->load()) {
-                                       return out;
-                                   }
-                                   out.stamp = stampOf(path);
-                                   out.ok = out.picture.setPicture(path, hint).ok()
-                                       && !out.picture.isEmpty();
-                                   return out;
-                               })
-                                   .onThreadPool(*m_pool)
-                                   .withPriority(priority)
-                                   .spawn());
+        auto running = std::make_shared<Running>();
+        entry->running = running;
+        const QPointer<ViewerPrefetch> self(this);
+        startPooled(
+            *m_pool,
+            [self, running, path, hint] {
+                {
+                    const std::lock_guard lock(running->mutex);
+                    if (running->cancelled.load()) {
+                        running->done = true;
+                        running->ended.notify_all();
+                        return;
+                    }
+                    running->started = true;
+                }
+                Decode out;
+                out.stamp = stampOf(path);
+                out.ok = out.picture.setPicture(path, hint).ok() && !out.picture.isEmpty();
+                {
+                    const std::lock_guard lock(running->mutex);
+                    running->result.emplace(std::move(out));
+                }
+                // This object waits for the end below before it goes (the decode has started), so
+                // it is still here.
+                QMetaObject::invokeMethod(
+                    self.data(),
+                    [self, running] {
+                        if (self) {
+                            self->finished(running);
+                        }
+                    },
+                    Qt::QueuedConnection);
+                const std::lock_guard lock(running->mutex);
+                running->done = true;
+                running->ended.notify_all();
+            },
+            priority);
         m_entries.push_back(std::move(entry));
     }
 }
 
-void ViewerPrefetch::finished(Entry *entry)
+void ViewerPrefetch::finished(const std::shared_ptr<Running> &running)
 {
-    const auto it = std::find_if(m_entries.begin(), m_entries.end(), [entry](const auto &e) {
-        return e.get() == entry;
+    const auto it = std::find_if(m_entries.begin(), m_entries.end(), [&running](const auto &e) {
+        return e->running == running;
     });
-    if (it == m_entries.end() || entry->done) {
+    if (it == m_entries.end() || (*it)->done) {
         return;
     }
+    Entry *entry = it->get();
     entry->done = true;
-    const QFuture<Decode> future = entry->watcher.future();
-    if (!future.isCanceled() && future.resultCount() > 0) {
-        Decode result = future.result();
-        if (result.ok) {
-            entry->picture = std::move(result.picture);
-            entry->stamp = result.stamp;
-        }
+    std::optional<Decode> result;
+    {
+        const std::lock_guard lock(running->mutex);
+        result.swap(running->result);
     }
-    // The future's copy of the result shares its pixels with the entry's: nothing is held twice.
+    if (result && result->ok) {
+        entry->picture = std::move(result->picture);
+        entry->stamp = result->stamp;
+    }
     // Copies: a receiver taking the picture ends the entry.
     const QString path = entry->path;
     const QSize hint = entry->hint;

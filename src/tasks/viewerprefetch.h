@@ -4,7 +4,6 @@
 #include <optional>
 #include <vector>
 
-#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QSize>
@@ -80,12 +79,13 @@ Q_SIGNALS:
     void decoded(const QString &path, QSize hint);
 
 private:
+    struct Running;
     struct Entry;
-    void finished(Entry *entry);
+    void finished(const std::shared_ptr<Running> &running);
     void retire(std::unique_ptr<Entry> entry);
 
     QThreadPool *m_pool;
     std::vector<std::unique_ptr<Entry>> m_entries;
     /// Decodes given up while running, waited for by the destructor.
-    QList<QFuture<void>> m_retired;
+    std::vector<std::shared_ptr<Running>> m_retired;
 };
