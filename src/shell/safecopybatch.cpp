@@ -37,6 +37,8 @@ struct PendingTarget
     std::unique_ptr<Temporary> temporary;
     std::optional<Failure> failure;
     CopyCheck check;
+    /// Whether the copy is written past the page cache (O_DIRECT) so far.
+    bool direct = false;
 
     void fail(const Failure &why)
     {
@@ -58,9 +60,116 @@ struct PendingFile
     std::vector<PendingTarget> targets;
 };
 
+/// The aligned blocks the threads of a batch read and write through, each reused from file to
+/// file: there are never more than threads at work.
+class DirectBlocks
+{
+public:
+    DirectBlock take()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (!m_free.empty()) {
+                DirectBlock block = std::move(m_free.back());
+                m_free.pop_back();
+                return block;
+            }
+        }
+        return newDirectBlock();
+    }
+    void give(DirectBlock block)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_free.push_back(std::move(block));
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<DirectBlock> m_free;
+};
+
+/// A block of blocks for as long as it is in scope.
+class BorrowedBlock
+{
+public:
+    explicit BorrowedBlock(DirectBlocks &blocks)
+        : m_blocks(blocks)
+        , m_block(blocks.take())
+    {}
+    ~BorrowedBlock() { m_blocks.give(std::move(m_block)); }
+    BorrowedBlock(const BorrowedBlock &) = delete;
+    BorrowedBlock &operator=(const BorrowedBlock &) = delete;
+    char *data() const { return m_block.get(); }
+
+private:
+    DirectBlocks &m_blocks;
+    DirectBlock m_block;
+};
+
+/// Fills block from fd up to kDirectBlock bytes or the end of the file; the byte count or -errno.
+qint64 readBlock(int fd, char *block)
+{
+    qint64 filled = 0;
+    while (filled < kDirectBlock) {
+        const ssize_t n = ::read(fd, block + filled, size_t(kDirectBlock - filled));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return -errno;
+        }
+        if (n == 0) {
+            break;
+        }
+        filled += n;
+    }
+    return filled;
+}
+
+/// Appends size bytes to the copy: past the page cache while whole aligned blocks are written
+/// and its file system takes them, through the cache for the short end of the file and wherever
+/// direct transfers are refused. errno of the failure, else 0.
+int appendToCopy(PendingTarget &target, const char *data, qint64 size)
+{
+    const int fd = target.temporary->fd();
+    qint64 done = 0;
+    while (done < size) {
+        qint64 length = size - done;
+        if (target.direct && length % kDirectAlign != 0) {
+            // The aligned part directly, the short end after it through the cache.
+            length -= length % kDirectAlign;
+            if (length == 0) {
+                target.direct = false;
+                if (!setDirect(fd, false)) {
+                    return errno;
+                }
+                length = size - done;
+            }
+        }
+        const ssize_t n = ::write(fd, data + done, size_t(length));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno == EINVAL && target.direct) {
+                // The file system took the flag but refuses the transfer: through the cache.
+                target.direct = false;
+                if (!setDirect(fd, false)) {
+                    return errno;
+                }
+                continue;
+            }
+            return errno;
+        }
+        done += n;
+    }
+    return 0;
+}
+
 /// Reads the original once and writes every copy of it under a temporary name beside its
-/// target, then asks the kernel to start writing the copies out (without waiting).
-void writeCopies(const BatchCopy &file, PendingFile &out)
+/// target, then asks the kernel to start writing out what went through the page cache (without
+/// waiting).
+void writeCopies(const BatchCopy &file, PendingFile &out, DirectBlocks &blocks)
 {
     for (const QString &target : file.targets) {
         PendingTarget pending;
@@ -91,29 +200,30 @@ void writeCopies(const BatchCopy &file, PendingFile &out)
         target.temporary = std::make_unique<Temporary>(FileName::fromBytes(target.name));
         if (int error = target.temporary->error()) {
             target.fail(failureFromErrno(error));
+            continue;
         }
+        // Written past the page cache, a copy costs no copying into the cache, leaves no dirty
+        // pages for the flush to write and none to drop before it is read back.
+        target.direct = setDirect(target.temporary->fd(), true);
     }
     Sha256 sha;
-    QByteArray buffer(kBlock, Qt::Uninitialized);
+    const BorrowedBlock block(blocks);
     for (;;) {
-        const ssize_t n = ::read(in.get(), buffer.data(), size_t(buffer.size()));
+        const qint64 n = readBlock(in.get(), block.data());
         if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            failAll(failureFromErrno(errno));
+            failAll(failureFromErrno(int(-n)));
             return;
         }
         if (n == 0) {
             break;
         }
-        sha.addData(QByteArrayView(buffer.constData(), n));
+        sha.addData(QByteArrayView(block.data(), n));
         bool anyLive = false;
         for (PendingTarget &target : out.targets) {
             if (!target.live()) {
                 continue;
             }
-            if (int error = writeAll(target.temporary->fd(), buffer.constData(), n)) {
+            if (int error = appendToCopy(target, block.data(), n)) {
                 target.fail(failureFromErrno(error));
             } else {
                 anyLive = true;
@@ -123,6 +233,9 @@ void writeCopies(const BatchCopy &file, PendingFile &out)
             return;
         }
         out.copied += n;
+        if (n < kDirectBlock) {
+            break; // the end of the file
+        }
     }
     out.hash = sha.result();
     for (PendingTarget &target : out.targets) {
@@ -136,7 +249,7 @@ void writeCopies(const BatchCopy &file, PendingFile &out)
 
 /// Flushes one copy to the disk and reads it back from the disk: size and hash must be the
 /// original's. Then gives it the original's dates and its name, never replacing a file.
-void finishCopy(const PendingFile &file, PendingTarget &target)
+void finishCopy(const PendingFile &file, PendingTarget &target, char *block)
 {
     if (!target.live()) {
         return;
@@ -150,16 +263,14 @@ void finishCopy(const PendingFile &file, PendingTarget &target)
         return;
     }
     // What the read-back proves: the copy's pages are clean once flushed, and dropping them
-    // from the cache makes the read go to the device, so the file system's blocks hold what
-    // was written, as the device returns it now. It cannot prove what a device's (or a virtual
-    // machine host's) own cache would lose, nor that the medium keeps the bytes for years.
-    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-    if (int error = hashDescriptor(fd, &target.check.hash, &target.check.size)) {
+    // from the cache (or reading past it) makes the read go to the device, so the file
+    // system's blocks hold what was written, as the device returns it now. It cannot prove
+    // what a device's (or a virtual machine host's) own cache would lose, nor that the medium
+    // keeps the bytes for years.
+    if (int error = hashFromDisk(fd, block, file.copied, &target.check.hash, &target.check.size)) {
         target.fail(failureFromErrno(error));
         return;
     }
-    // Read back from the disk it is not kept in the cache either.
-    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     if (target.check.size != file.copied || target.check.size != file.st.st_size
         || target.check.hash != file.hash) {
         target.fail(Failure{FailureNumber::PathFileAccessError,
@@ -249,12 +360,14 @@ bool copyNewBatch(const QList<BatchCopy> &files,
         std::vector<PendingFile> files;
         QHash<QByteArray, int> folders;
     };
-    const auto finish = [workers](Group &group) {
+    DirectBlocks blocks;
+    const auto finish = [workers, &blocks](Group &group) {
         const int count = int(group.files.size());
-        runAll(count, workers, [&group](int i) {
+        runAll(count, workers, [&group, &blocks](int i) {
             PendingFile &file = group.files[size_t(i)];
+            const BorrowedBlock block(blocks);
             for (PendingTarget &target : file.targets) {
-                finishCopy(file, target);
+                finishCopy(file, target, block.data());
             }
         });
         // The new names last once their folders are flushed, each folder once per group. A
@@ -309,7 +422,7 @@ bool copyNewBatch(const QList<BatchCopy> &files,
             end - first,
             workers,
             [&](int i) {
-                writeCopies(files[first + i], group->files[size_t(i)]);
+                writeCopies(files[first + i], group->files[size_t(i)], blocks);
             },
             [&](int i) {
                 if (written) {
