@@ -406,6 +406,52 @@ private Q_SLOTS:
         QCOMPARE(names.size(), count - 1);
     }
 
+    void copyNewBatchStopsWhenAsked_data()
+    {
+        QTest::addColumn<int>("workers");
+        QTest::newRow("on the calling thread") << 0;
+        QTest::newRow("on three threads") << 3;
+    }
+
+    void copyNewBatchStopsWhenAsked()
+    {
+        QFETCH(int, workers);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(u"card"_qs));
+        QVERIFY(QDir(dir.path()).mkpath(u"album"_qs));
+        const int count = 60;
+        QList<BatchCopy> files;
+        for (int k = 0; k < count; ++k) {
+            const QString name = u"P%1.JPG"_qs.arg(k, 2, 10, QLatin1Char('0'));
+            writeFile(dir.filePath(u"card/"_qs + name), QByteArray(5000 + k, char('a' + k % 26)));
+            files.append({dir.filePath(u"card/"_qs + name), {dir.filePath(u"album/"_qs + name)}});
+        }
+        // Asked to stop at the third file: the copies on their way are finished and told, in
+        // order, and no file after them is copied.
+        QList<int> told;
+        QList<int> written;
+        const bool all = copyNewBatch(
+            files,
+            workers,
+            [&](int i, BatchCopyResult &result) {
+                told.append(i);
+                return result.first().ok() && i != 2;
+            },
+            [&](int i) {
+                written.append(i);
+            });
+        QVERIFY(!all);
+        QVERIFY(told.size() > 2 && told.size() < count);
+        QCOMPARE(written, told);
+        QStringList expected;
+        for (int k = 0; k < told.size(); ++k) {
+            QCOMPARE(told[k], k);
+            expected.append(QFileInfo(files[k].targets.first()).fileName());
+        }
+        QCOMPARE(QDir(dir.filePath(u"album"_qs)).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 expected);
+    }
+
     void copyNewBatchIsExactOnEveryKindOfDisk_data()
     {
         QTest::addColumn<QString>("kind");
