@@ -20,7 +20,7 @@ constexpr qint64 kBlock = 1 << 20;
 /// aligned to kDirectAlign, at file offsets and in lengths that are multiples of kDirectAlign
 /// (the logical block size of the disks we write to, or a multiple of it). Only the end of a file
 /// is shorter.
-constexpr qint64 kDirectBlock = 4 << 20;
+constexpr qint64 kDirectBlock = 1 << 20;
 constexpr qint64 kDirectAlign = 4096;
 
 /// A block of kDirectBlock bytes aligned for transfers past the page cache.

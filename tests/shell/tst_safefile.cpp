@@ -470,11 +470,11 @@ private Q_SLOTS:
         QTemporaryDir card;
         const QString album = disk.path() + u"/Album"_qs;
         QVERIFY(QDir().mkpath(album));
-        // Sizes around the disk's 4096-byte blocks and the copy's 4 MiB blocks: whole blocks
+        // Sizes around the disk's 4096-byte blocks and the copy's 1 MiB blocks: whole blocks
         // go past the cache, a short end through it.
         const qint64 mib = 1 << 20;
         const QList<qint64>
-            sizes{0, 1, 4095, 4096, 4097, 4 * mib - 1, 4 * mib, 4 * mib + 4097, 9 * mib + 77};
+            sizes{0, 1, 4095, 4096, 4097, mib - 1, mib, mib + 4097, 4 * mib + 4096, 9 * mib + 77};
         QList<BatchCopy> files;
         QList<QByteArray> contents;
         for (qsizetype k = 0; k < sizes.size(); ++k) {
