@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <openssl/evp.h>
 #include <optional>
 #include <stdio.h>
