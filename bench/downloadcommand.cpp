@@ -121,10 +121,12 @@ int runDownload(const QStringList &args)
                    .arg(cpSeconds, 0, 'f', 3)
                    .arg(cpSyncSeconds, 0, 'f', 3)
                    .arg(cpSyncSeconds / seconds, 0, 'f', 2));
-    Bench::say(QStringLiteral("photos=%1 seconds=%2 per_s=%3 ratio_cp=%4")
+    // The copy's memory does not grow with the card: a few blocks per thread.
+    Bench::say(QStringLiteral("photos=%1 seconds=%2 per_s=%3 ratio_cp=%4 peak_rss_mb=%5")
                    .arg(n)
                    .arg(seconds, 0, 'f', 3)
                    .arg(perSecond, 0, 'f', 1)
-                   .arg(perSecond / cpPerSecond, 0, 'f', 2));
+                   .arg(perSecond / cpPerSecond, 0, 'f', 2)
+                   .arg(Bench::peakRssMb(), 0, 'f', 1));
     return failed.total() == 0 ? 0 : 1;
 }

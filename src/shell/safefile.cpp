@@ -1,11 +1,13 @@
 #include "safefile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <openssl/evp.h>
 #include <optional>
 #include <stdio.h>
@@ -138,6 +140,73 @@ int hashDescriptor(int fd, QByteArray *hash, qint64 *size)
     }
     *hash = sha.result();
     *size = total;
+    return 0;
+}
+
+DirectBlock newDirectBlock()
+{
+    void *memory = nullptr;
+    if (::posix_memalign(&memory, size_t(kDirectAlign), size_t(kDirectBlock)) != 0) {
+        throw std::bad_alloc();
+    }
+    return DirectBlock(static_cast<char *>(memory), &std::free);
+}
+
+bool setDirect(int fd, bool on)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0) {
+        return false;
+    }
+    if (((flags & O_DIRECT) != 0) == on) {
+        return true;
+    }
+    return ::fcntl(fd, F_SETFL, on ? flags | O_DIRECT : flags & ~O_DIRECT) == 0;
+}
+
+int hashFromDisk(int fd, char *block, qint64 expected, QByteArray *hash, qint64 *size)
+{
+    // A flushed file's pages are clean and can be dropped: even where the reads below go
+    // through the cache (no direct transfers here), they come from the device.
+    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    bool direct = setDirect(fd, true);
+    Sha256 sha;
+    off_t offset = 0;
+    for (;;) {
+        // What is asked for past the end of the file a direct read fills with zeros first:
+        // ask for the expected size, whole aligned blocks (more is read if there is more).
+        const qint64 left = std::max<qint64>(expected - offset, 1);
+        const qint64 length =
+            std::min(kDirectBlock, (left + kDirectAlign - 1) / kDirectAlign * kDirectAlign);
+        const ssize_t n = ::pread(fd, block, size_t(length), offset);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno == EINVAL && direct) {
+                // The file system took the flag but refuses the transfer: through the cache.
+                direct = false;
+                if (!setDirect(fd, false)) {
+                    return errno;
+                }
+                continue;
+            }
+            return errno;
+        }
+        if (n == 0) {
+            break;
+        }
+        sha.addData(QByteArrayView(block, n));
+        offset += n;
+        if (direct && offset % kDirectAlign != 0) {
+            // Past a short end: an aligned offset is needed to go on directly.
+            direct = !setDirect(fd, false);
+        }
+    }
+    // Reads through the cache (when they were) leave nothing in it either.
+    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    *hash = sha.result();
+    *size = offset;
     return 0;
 }
 

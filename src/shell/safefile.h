@@ -67,14 +67,15 @@ using BatchCopyResult = QList<Result<CopyCheck>>;
 /// copyNew for many files, each copy with copyNew's guarantee (never replaces; on disk, read
 /// back and equal to the original by size and hash, dated, named only then; nothing left at a
 /// target that failed), made faster by sharing work: each original is read once for all of its
-/// targets, copies are written on up to workers threads (none: on this thread), a group's
-/// copies are flushed together, and each folder's new names are flushed once per group. Groups
-/// are small (a bounded number of files and bytes), so open files and memory stay bounded
-/// whatever the number of files. done(i, result) is called on the calling thread for every
-/// file in order, once its copies are named; when it returns false no further file is copied,
-/// copies in flight are finished, and copyNewBatch returns false. written(i), when given, is
-/// called on the calling thread for every file in order once its copies were written (not yet
-/// checked): the progress of the copy.
+/// targets, copies are written on up to workers threads (none: on this thread) while those
+/// written before them are flushed, read back and named on as many others, past the page cache
+/// where the file system allows it, and each folder's new names are flushed once per run of
+/// files reported together. Runs are small (a bounded number of files and bytes) and at most
+/// two are on their way, so open files and memory stay bounded whatever the number of files.
+/// done(i, result) is called on the calling thread for every file in order, once its copies are
+/// named; when it returns false no further file is copied, copies in flight are finished, and
+/// copyNewBatch returns false. written(i), when given, is called on the calling thread for every
+/// file in order once its copies were written (not yet checked): the progress of the copy.
 bool copyNewBatch(const QList<BatchCopy> &files,
                   int workers,
                   const std::function<bool(int, BatchCopyResult &)> &done,

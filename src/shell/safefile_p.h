@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdlib>
+#include <memory>
 #include <openssl/evp.h>
 
 #include <QByteArray>
@@ -13,6 +15,21 @@
 namespace SafeFileDetail {
 
 constexpr qint64 kBlock = 1 << 20;
+
+/// Transfers that go past the page cache (O_DIRECT) move whole blocks of this size, from memory
+/// aligned to kDirectAlign, at file offsets and in lengths that are multiples of kDirectAlign
+/// (the logical block size of the disks we write to, or a multiple of it). Only the end of a file
+/// is shorter.
+constexpr qint64 kDirectBlock = 1 << 20;
+constexpr qint64 kDirectAlign = 4096;
+
+/// A block of kDirectBlock bytes aligned for transfers past the page cache.
+using DirectBlock = std::unique_ptr<char, decltype(&std::free)>;
+DirectBlock newDirectBlock();
+
+/// Turns O_DIRECT on or off for the open file fd; whether it is now as asked (file systems
+/// without direct transfers refuse it).
+bool setDirect(int fd, bool on);
 
 /// SHA-256 through the system's crypto library, which uses the processor's hashing
 /// instructions where it has them: a card's photos are hashed twice on every download.
@@ -63,5 +80,11 @@ int giveNameNoReplace(const QByteArray &temporary, const QByteArray &target);
 
 /// Hashes what fd holds from its start; size receives the byte count.
 int hashDescriptor(int fd, QByteArray *hash, qint64 *size);
+
+/// hashDescriptor for a file whose content was flushed to the disk: it is read from the disk,
+/// not from the page cache. Its cached pages are dropped, and where the file system allows the
+/// reads go past the cache altogether (O_DIRECT, into block, which is a DirectBlock). expected
+/// is the size the file should have: what is there is read whatever its size.
+int hashFromDisk(int fd, char *block, qint64 expected, QByteArray *hash, qint64 *size);
 
 } // namespace SafeFileDetail

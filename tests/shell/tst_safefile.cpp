@@ -1,6 +1,7 @@
 // The rules every written user file follows: new files never replace, replaced files are whole,
 // copies are verified and keep their date, moves across file systems delete only after a copy.
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,6 +82,51 @@ public:
         check(seen + u'/' + folder);
         QProcess::execute(u"umount"_qs, {seen});
     }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
+
+/// A file system of a given kind on a temporary folder (root only): "ext4" on a loop device,
+/// "tmpfs", or "ramfs" (which refuses transfers past the page cache); the first two hold at most
+/// megabytes.
+class ScratchDisk
+{
+public:
+    ScratchDisk(const QString &kind, int megabytes)
+    {
+        if (::geteuid() != 0 || !m_dir.isValid()) {
+            return;
+        }
+        const QByteArray folder = QFile::encodeName(path());
+        QDir().mkpath(path());
+        if (kind == u"ext4") {
+            const QString image = m_dir.filePath(u"disk.img"_qs);
+            QFile file(image);
+            m_mounted = file.open(QIODevice::WriteOnly) && file.resize(qint64(megabytes) << 20);
+            file.close();
+            m_mounted = m_mounted
+                && QProcess::execute(u"mkfs.ext4"_qs, {u"-q"_qs, u"-F"_qs, image}) == 0
+                && QProcess::execute(u"mount"_qs, {u"-o"_qs, u"loop"_qs, image, path()}) == 0;
+        } else {
+            const QByteArray options = "size=" + QByteArray::number(megabytes) + "m";
+            m_mounted = ::mount(kind.toLatin1().constData(),
+                                folder.constData(),
+                                kind.toLatin1().constData(),
+                                0,
+                                options.constData())
+                == 0;
+        }
+    }
+    ~ScratchDisk()
+    {
+        if (m_mounted) {
+            ::umount2(QFile::encodeName(path()).constData(), MNT_DETACH);
+        }
+    }
+    bool isMounted() const { return m_mounted; }
+    QString path() const { return m_dir.filePath(u"disk"_qs); }
 
 private:
     QTemporaryDir m_dir;
@@ -358,6 +404,124 @@ private Q_SLOTS:
         QVERIFY(!names.contains(u"P7.JPG"_qs));
         names = QDir(dir.filePath(u"backup"_qs)).entryList(QDir::Files | QDir::Hidden);
         QCOMPARE(names.size(), count - 1);
+    }
+
+    void copyNewBatchStopsWhenAsked_data()
+    {
+        QTest::addColumn<int>("workers");
+        QTest::newRow("on the calling thread") << 0;
+        QTest::newRow("on three threads") << 3;
+    }
+
+    void copyNewBatchStopsWhenAsked()
+    {
+        QFETCH(int, workers);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(u"card"_qs));
+        QVERIFY(QDir(dir.path()).mkpath(u"album"_qs));
+        const int count = 60;
+        QList<BatchCopy> files;
+        for (int k = 0; k < count; ++k) {
+            const QString name = u"P%1.JPG"_qs.arg(k, 2, 10, QLatin1Char('0'));
+            writeFile(dir.filePath(u"card/"_qs + name), QByteArray(5000 + k, char('a' + k % 26)));
+            files.append({dir.filePath(u"card/"_qs + name), {dir.filePath(u"album/"_qs + name)}});
+        }
+        // Asked to stop at the third file: the copies on their way are finished and told, in
+        // order, and no file after them is copied.
+        QList<int> told;
+        QList<int> written;
+        const bool all = copyNewBatch(
+            files,
+            workers,
+            [&](int i, BatchCopyResult &result) {
+                told.append(i);
+                return result.first().ok() && i != 2;
+            },
+            [&](int i) {
+                written.append(i);
+            });
+        QVERIFY(!all);
+        QVERIFY(told.size() > 2 && told.size() < count);
+        QCOMPARE(written, told);
+        QStringList expected;
+        for (int k = 0; k < told.size(); ++k) {
+            QCOMPARE(told[k], k);
+            expected.append(QFileInfo(files[k].targets.first()).fileName());
+        }
+        QCOMPARE(QDir(dir.filePath(u"album"_qs)).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 expected);
+    }
+
+    void copyNewBatchIsExactOnEveryKindOfDisk_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("ext4, copied past the page cache") << u"ext4"_qs;
+        QTest::newRow("tmpfs") << u"tmpfs"_qs;
+        QTest::newRow("ramfs, copied through the page cache") << u"ramfs"_qs;
+    }
+
+    void copyNewBatchIsExactOnEveryKindOfDisk()
+    {
+        QFETCH(QString, kind);
+        ScratchDisk disk(kind, 32);
+        if (!disk.isMounted()) {
+            QSKIP("mounting a scratch file system needs root's rights (and mkfs.ext4)");
+        }
+        QTemporaryDir card;
+        const QString album = disk.path() + u"/Album"_qs;
+        QVERIFY(QDir().mkpath(album));
+        // Sizes around the disk's 4096-byte blocks and the copy's 1 MiB blocks: whole blocks
+        // go past the cache, a short end through it.
+        const qint64 mib = 1 << 20;
+        const QList<qint64>
+            sizes{0, 1, 4095, 4096, 4097, mib - 1, mib, mib + 4097, 4 * mib + 4096, 9 * mib + 77};
+        QList<BatchCopy> files;
+        QList<QByteArray> contents;
+        for (qsizetype k = 0; k < sizes.size(); ++k) {
+            QByteArray bytes(sizes[k], Qt::Uninitialized);
+            for (qsizetype i = 0; i < bytes.size(); ++i) {
+                bytes[i] = char((i * 31 + i / 4096 + k * 7) % 253);
+            }
+            const QString name = u"P%1.JPG"_qs.arg(k);
+            writeFile(card.filePath(name), bytes);
+            contents.append(bytes);
+            files.append({card.filePath(name), {album + u'/' + name}});
+        }
+
+        const auto copyAll = [](const QList<BatchCopy> &batch) {
+            QList<BatchCopyResult> results;
+            copyNewBatch(batch, 2, [&](int, BatchCopyResult &result) {
+                results.append(result);
+                return true;
+            });
+            return results;
+        };
+        const QList<BatchCopyResult> results = copyAll(files);
+        QCOMPARE(results.size(), sizes.size());
+        QStringList named;
+        for (qsizetype k = 0; k < sizes.size(); ++k) {
+            const QString target = files[k].targets.first();
+            const Result<CopyCheck> &copy = results[k].first();
+            QVERIFY2(copy.ok(),
+                     qPrintable(target + u": "_qs
+                                + (copy.ok() ? QString() : copy.failure().description)));
+            QCOMPARE(copy.value().size, sizes[k]);
+            QCOMPARE(copy.value().hash, fileHash(files[k].source).value());
+            QVERIFY2(readAll(target) == contents[k], qPrintable(target));
+            named.append(QFileInfo(target).fileName());
+        }
+        QCOMPARE(leftovers(album, named), QStringList());
+
+        // A copy the disk has no room for fails and leaves nothing (ramfs has no limit).
+        if (kind != u"ramfs") {
+            const QString big = card.filePath(u"big.mov"_qs);
+            writeFile(big, QByteArray(40 * mib, 'v'));
+            const QList<BatchCopyResult> full = copyAll({{big, {album + u"/big.mov"_qs}}});
+            QCOMPARE(full.size(), 1);
+            QVERIFY(!full[0].first().ok());
+            QCOMPARE(full[0].first().failure().number, FailureNumber::DiskFull);
+            QCOMPARE(leftovers(album, named), QStringList());
+        }
     }
 
     void copyNewOnFullDiskLeavesNothing()
