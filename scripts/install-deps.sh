@@ -16,7 +16,7 @@ packages=(
     desktop-file-utils appstream
     clang-14 libfuzzer-14-dev
     sqlite3 libvips-tools libjpeg-turbo-progs exiv2
-    e2fsprogs mount util-linux libblkid-dev
+    e2fsprogs mount util-linux libblkid-dev libxxhash-dev
     libraw-dev libheif-examples dpkg-dev
     ccache
 )

@@ -61,7 +61,9 @@ struct PendingFile
 {
     struct stat st
     {};
+    /// The original's SHA-256, and its Checksum that its copies read back must have.
     QByteArray hash;
+    QByteArray checksum;
     qint64 copied = 0;
     std::vector<PendingTarget> targets;
 };
@@ -213,6 +215,7 @@ void writeCopies(const BatchCopy &file, PendingFile &out, DirectBlocks &blocks)
         target.direct = setDirect(target.temporary->fd(), true);
     }
     Sha256 sha;
+    Checksum sum;
     const BorrowedBlock block(blocks);
     for (;;) {
         const qint64 n = readBlock(in.get(), block.data());
@@ -224,6 +227,7 @@ void writeCopies(const BatchCopy &file, PendingFile &out, DirectBlocks &blocks)
             break;
         }
         sha.addData(QByteArrayView(block.data(), n));
+        sum.addData(QByteArrayView(block.data(), n));
         bool anyLive = false;
         for (PendingTarget &target : out.targets) {
             if (!target.live()) {
@@ -244,6 +248,7 @@ void writeCopies(const BatchCopy &file, PendingFile &out, DirectBlocks &blocks)
         }
     }
     out.hash = sha.result();
+    out.checksum = sum.result();
     for (PendingTarget &target : out.targets) {
         if (target.live()) {
             // Only starts what went through the page cache on its way: the flush on a finishing
@@ -253,8 +258,9 @@ void writeCopies(const BatchCopy &file, PendingFile &out, DirectBlocks &blocks)
     }
 }
 
-/// Flushes one copy to the disk and reads it back from the disk: size and hash must be the
-/// original's. Then gives it the original's dates and its name, never replacing a file.
+/// Flushes one copy to the disk and reads it back from the disk: size and checksum must be the
+/// original's (the copy's hash is then the original's SHA-256). Then gives it the original's
+/// dates and its name, never replacing a file.
 void finishCopy(const PendingFile &file, PendingTarget &target, char *block)
 {
     if (!target.live()) {
@@ -272,16 +278,18 @@ void finishCopy(const PendingFile &file, PendingTarget &target, char *block)
     // system's blocks hold what was written, as the device returns it now. It cannot prove
     // what a device's (or a virtual machine host's) own cache would lose, nor that the medium
     // keeps the bytes for years.
-    if (int error = hashFromDisk(fd, block, file.copied, &target.check.hash, &target.check.size)) {
+    QByteArray checksum;
+    if (int error = checksumFromDisk(fd, block, file.copied, &checksum, &target.check.size)) {
         target.fail(failureFromErrno(error));
         return;
     }
     if (target.check.size != file.copied || target.check.size != file.st.st_size
-        || target.check.hash != file.hash) {
+        || checksum != file.checksum) {
         target.fail(Failure{FailureNumber::PathFileAccessError,
                             QStringLiteral("The copy differs from the original")});
         return;
     }
+    target.check.hash = file.hash;
     const struct timespec times[2] = {file.st.st_atim, file.st.st_mtim};
     if (::futimens(fd, times) != 0) {
         target.fail(failureFromErrno(errno));

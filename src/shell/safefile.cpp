@@ -116,10 +116,13 @@ int giveNameNoReplace(const QByteArray &temporary, const QByteArray &target)
     return 0;
 }
 
-/// Hashes what fd holds from its start; size receives the byte count.
-int hashDescriptor(int fd, QByteArray *hash, qint64 *size)
+namespace {
+
+/// Digest (Sha256 or Checksum) of what fd holds from its start; size receives the byte count.
+template <typename Digest>
+int digestDescriptor(int fd, QByteArray *result, qint64 *size)
 {
-    Sha256 sha;
+    Digest digest;
     QByteArray buffer(kBlock, Qt::Uninitialized);
     qint64 total = 0;
     off_t offset = 0;
@@ -134,13 +137,25 @@ int hashDescriptor(int fd, QByteArray *hash, qint64 *size)
         if (n == 0) {
             break;
         }
-        sha.addData(QByteArrayView(buffer.constData(), n));
+        digest.addData(QByteArrayView(buffer.constData(), n));
         offset += n;
         total += n;
     }
-    *hash = sha.result();
+    *result = digest.result();
     *size = total;
     return 0;
+}
+
+} // namespace
+
+int hashDescriptor(int fd, QByteArray *hash, qint64 *size)
+{
+    return digestDescriptor<Sha256>(fd, hash, size);
+}
+
+int checksumDescriptor(int fd, QByteArray *checksum, qint64 *size)
+{
+    return digestDescriptor<Checksum>(fd, checksum, size);
 }
 
 DirectBlock newDirectBlock()
@@ -164,13 +179,13 @@ bool setDirect(int fd, bool on)
     return ::fcntl(fd, F_SETFL, on ? flags | O_DIRECT : flags & ~O_DIRECT) == 0;
 }
 
-int hashFromDisk(int fd, char *block, qint64 expected, QByteArray *hash, qint64 *size)
+int checksumFromDisk(int fd, char *block, qint64 expected, QByteArray *checksum, qint64 *size)
 {
     // A flushed file's pages are clean and can be dropped: even where the reads below go
     // through the cache (no direct transfers here), they come from the device.
     (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     bool direct = setDirect(fd, true);
-    Sha256 sha;
+    Checksum sum;
     off_t offset = 0;
     for (;;) {
         // What is asked for past the end of the file a direct read fills with zeros first:
@@ -196,7 +211,7 @@ int hashFromDisk(int fd, char *block, qint64 expected, QByteArray *hash, qint64 
         if (n == 0) {
             break;
         }
-        sha.addData(QByteArrayView(block, n));
+        sum.addData(QByteArrayView(block, n));
         offset += n;
         if (direct && offset % kDirectAlign != 0) {
             // Past a short end: an aligned offset is needed to go on directly.
@@ -205,7 +220,7 @@ int hashFromDisk(int fd, char *block, qint64 expected, QByteArray *hash, qint64 
     }
     // Reads through the cache (when they were) leave nothing in it either.
     (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-    *hash = sha.result();
+    *checksum = sum.result();
     *size = offset;
     return 0;
 }
@@ -249,8 +264,9 @@ enum class Naming {
 };
 
 /// Copies source to target through a temporary file beside target: written, flushed to the
-/// disk, read back and compared with the source by size and content hash, given the source's
-/// modification time, and only then named. On any failure target is left as it was.
+/// disk, read back and compared with the source by size and checksum, given the source's
+/// modification time, and only then named. On any failure target is left as it was. The check's
+/// hash is the SHA-256 of the source, taken in the same read as its checksum.
 Result<CopyCheck> verifiedCopy(const QString &source, const QString &target, Naming naming)
 {
     Descriptor in(::open(FileName::toBytes(source).constData(), O_RDONLY | O_CLOEXEC));
@@ -274,6 +290,7 @@ Result<CopyCheck> verifiedCopy(const QString &source, const QString &target, Nam
     }
 
     Sha256 sha;
+    Checksum sum;
     QByteArray buffer(kBlock, Qt::Uninitialized);
     qint64 copied = 0;
     for (;;) {
@@ -288,25 +305,29 @@ Result<CopyCheck> verifiedCopy(const QString &source, const QString &target, Nam
             break;
         }
         sha.addData(QByteArrayView(buffer.constData(), n));
+        sum.addData(QByteArrayView(buffer.constData(), n));
         if (int error = writeAll(temporary.fd(), buffer.constData(), n)) {
             return failureFromErrno(error);
         }
         copied += n;
     }
-    const QByteArray sourceHash = sha.result();
+    const QByteArray sourceChecksum = sum.result();
     if (int error = syncFile(temporary.fd())) {
         return failureFromErrno(error);
     }
     // Read the copy back from the disk, not from what we just handed to the kernel.
     (void)::posix_fadvise(temporary.fd(), 0, 0, POSIX_FADV_DONTNEED);
     CopyCheck check;
-    if (int error = hashDescriptor(temporary.fd(), &check.hash, &check.size)) {
+    QByteArray copyChecksum;
+    if (int error = checksumDescriptor(temporary.fd(), &copyChecksum, &check.size)) {
         return failureFromErrno(error);
     }
-    if (check.size != copied || check.size != st.st_size || check.hash != sourceHash) {
+    if (check.size != copied || check.size != st.st_size || copyChecksum != sourceChecksum) {
         return Failure{FailureNumber::PathFileAccessError,
                        QStringLiteral("The copy differs from the original")};
     }
+    // The copy holds what the original held: its content's hash is the original's.
+    check.hash = sha.result();
     // The catalogue dates a photo by its modification time: the copy keeps the original's.
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (::futimens(temporary.fd(), times) != 0) {

@@ -38,7 +38,8 @@ Result<void> writeOwnerOnly(const QString &path, const QByteArray &bytes);
 struct CopyCheck
 {
     qint64 size = 0;
-    /// SHA-256 of the content, read back from the copy after it reached the disk.
+    /// SHA-256 of the content, taken of the original while it was read for the copy; the copy,
+    /// read back from the disk, was found equal to the original (size and XXH3-128 checksum).
     QByteArray hash;
     /// The original's modification time, which the copy was given (seconds since the epoch and
     /// nanoseconds).
@@ -48,7 +49,7 @@ struct CopyCheck
 
 /// Copies the file source to the new file target (no replace: FileAlreadyExists when target
 /// exists). The copy is written under a temporary name, flushed to the disk, read back and
-/// compared with the source by size and content hash, given the source's modification time, and
+/// compared with the source by size and checksum, given the source's modification time, and
 /// only then given its name. Returns what was verified; on any failure nothing is left at target.
 Result<CopyCheck> copyNew(const QString &source, const QString &target);
 
@@ -65,7 +66,7 @@ struct BatchCopy
 using BatchCopyResult = QList<Result<CopyCheck>>;
 
 /// copyNew for many files, each copy with copyNew's guarantee (never replaces; on disk, read
-/// back and equal to the original by size and hash, dated, named only then; nothing left at a
+/// back and equal to the original by size and checksum, dated, named only then; nothing left at a
 /// target that failed), made faster by sharing work: each original is read once for all of its
 /// targets, copies are written on up to workers threads (none: on this thread) while those
 /// written before them are flushed, read back and named on as many others, past the page cache

@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <openssl/evp.h>
+#include <xxhash.h>
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -32,7 +34,8 @@ DirectBlock newDirectBlock();
 bool setDirect(int fd, bool on);
 
 /// SHA-256 through the system's crypto library, which uses the processor's hashing
-/// instructions where it has them: a card's photos are hashed twice on every download.
+/// instructions where it has them: every original of a verified copy is hashed once, while it is
+/// read for its copies (the download journal knows photos by this hash).
 class Sha256
 {
 public:
@@ -60,6 +63,41 @@ private:
     EVP_MD_CTX *m_context;
 };
 
+/// XXH3-128, a fast checksum that is no protection against anyone but finds accidental changes
+/// (a bit the disk flipped, a block it lost) with odds of missing one that are negligible at
+/// 128 bits: what a copy read back from the disk is compared with its original by, in the same
+/// read of the original as its SHA-256 and at a fraction of the cost of a second SHA-256 pass.
+class Checksum
+{
+public:
+    Checksum()
+        : m_state(XXH3_createState())
+    {
+        if (m_state == nullptr) {
+            throw std::bad_alloc();
+        }
+        XXH3_128bits_reset(m_state);
+    }
+    ~Checksum() { XXH3_freeState(m_state); }
+    Checksum(const Checksum &) = delete;
+    Checksum &operator=(const Checksum &) = delete;
+    void addData(QByteArrayView bytes)
+    {
+        XXH3_128bits_update(m_state, bytes.data(), size_t(bytes.size()));
+    }
+    /// The 16 bytes of the checksum, most significant first.
+    QByteArray result() const
+    {
+        XXH128_canonical_t canonical;
+        XXH128_canonicalFromHash(&canonical, XXH3_128bits_digest(m_state));
+        return QByteArray(reinterpret_cast<const char *>(canonical.digest),
+                          int(sizeof(canonical.digest)));
+    }
+
+private:
+    XXH3_state_t *m_state;
+};
+
 Failure failureFromErrno(int error);
 
 int writeAll(int fd, const char *data, qint64 size);
@@ -78,13 +116,16 @@ int syncFolder(const QByteArray &folder);
 /// the two names are on different file systems.
 int giveNameNoReplace(const QByteArray &temporary, const QByteArray &target);
 
-/// Hashes what fd holds from its start; size receives the byte count.
+/// SHA-256 of what fd holds from its start; size receives the byte count.
 int hashDescriptor(int fd, QByteArray *hash, qint64 *size);
 
-/// hashDescriptor for a file whose content was flushed to the disk: it is read from the disk,
-/// not from the page cache. Its cached pages are dropped, and where the file system allows the
-/// reads go past the cache altogether (O_DIRECT, into block, which is a DirectBlock). expected
-/// is the size the file should have: what is there is read whatever its size.
-int hashFromDisk(int fd, char *block, qint64 expected, QByteArray *hash, qint64 *size);
+/// The Checksum of what fd holds from its start; size receives the byte count.
+int checksumDescriptor(int fd, QByteArray *checksum, qint64 *size);
+
+/// checksumDescriptor for a file whose content was flushed to the disk: it is read from the
+/// disk, not from the page cache. Its cached pages are dropped, and where the file system allows
+/// the reads go past the cache altogether (O_DIRECT, into block, which is a DirectBlock).
+/// expected is the size the file should have: what is there is read whatever its size.
+int checksumFromDisk(int fd, char *block, qint64 expected, QByteArray *checksum, qint64 *size);
 
 } // namespace SafeFileDetail
