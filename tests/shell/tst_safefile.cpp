@@ -524,6 +524,51 @@ private Q_SLOTS:
         }
     }
 
+    void copyNewBatchRefusesACopyChangedBeforeItIsReadBack()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(u"album"_qs));
+        QVERIFY(QDir(dir.path()).mkpath(u"backup"_qs));
+        const QString source = dir.filePath(u"DSC0001.JPG"_qs);
+        QByteArray bytes(3 * 1024 * 1024 + 5, Qt::Uninitialized);
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            bytes[i] = char(i * 11 % 241);
+        }
+        writeFile(source, bytes);
+        const QList<BatchCopy> files{
+            {source,
+             {dir.filePath(u"album/DSC0001.JPG"_qs), dir.filePath(u"backup/DSC0001.JPG"_qs)}}};
+
+        // On the calling thread a file is told written before its copies are flushed and read
+        // back: one byte of the album's copy changes there, as a disk that loses a bit would
+        // change it. Its size stays, so only the comparison of the content can tell.
+        BatchCopyResult result;
+        copyNewBatch(
+            files,
+            0,
+            [&](int, BatchCopyResult &r) {
+                result = r;
+                return true;
+            },
+            [&](int) {
+                const QStringList parts =
+                    QDir(dir.filePath(u"album"_qs)).entryList(QDir::Files | QDir::Hidden);
+                QCOMPARE(parts.size(), 1);
+                QFile part(dir.filePath(u"album/"_qs + parts.first()));
+                QVERIFY(part.open(QIODevice::ReadWrite) && part.seek(2 * 1024 * 1024 + 100));
+                QCOMPARE(part.write(QByteArray(1, char(~bytes[2 * 1024 * 1024 + 100]))), 1);
+            });
+
+        QCOMPARE(result.size(), 2);
+        QVERIFY(!result[0].ok());
+        QCOMPARE(result[0].failure().number, FailureNumber::PathFileAccessError);
+        QCOMPARE(leftovers(dir.filePath(u"album"_qs), {}), QStringList());
+        // The other copy of the same read is whole and named.
+        QVERIFY(result[1].ok());
+        QCOMPARE(result[1].value().hash, fileHash(source).value());
+        QCOMPARE(readAll(files[0].targets[1]), bytes);
+    }
+
     void copyNewOnFullDiskLeavesNothing()
     {
         SmallDisk disk(128);
