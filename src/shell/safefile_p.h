@@ -5,6 +5,11 @@
 #include <new>
 #include <openssl/evp.h>
 #include <xxhash.h>
+#if defined(__x86_64__) || defined(__i386__)
+// The checksum's updates through the library's dispatcher, which picks the processor's widest
+// vector instructions (AVX2, AVX-512) at run time: the same checksum, about three times as fast.
+#include <xxh_x86dispatch.h>
+#endif
 
 #include <QByteArray>
 #include <QByteArrayView>
