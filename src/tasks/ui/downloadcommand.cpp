@@ -232,7 +232,8 @@ PickerMode albumChoice()
     return mode;
 }
 
-/// The picker in mode "manualdownload": the folder the list has open. Its Cancel clears
+/// The picker in mode "manualdownload": the folder its location box shows (the folder clicked in
+/// the list, else the one it has open), whose photos it counted. Its Cancel clears
 /// ManualDownloadActive and unloads it.
 PickerMode sourceChoice()
 {
@@ -243,7 +244,7 @@ PickerMode sourceChoice()
     mode.read = [](Program &program, frmDirListBox &picker) {
         JobAnswer answer;
         answer.ok = program.state().ManualDownloadActive;
-        answer.entry = picker.folderListPath();
+        answer.entry = picker.selectedFolder();
         return answer;
     };
     return mode;

@@ -29,7 +29,7 @@ class QTreeView;
 /// "new_album"        | creates the typed album if missing, opens it,   | clears                 |
 /// |                    | unloads                                         | ManualDownloadActive, |
 /// |                    |                                                 | unloads | |
-/// "manualdownload"   | hides; the opener reads folderListPath()        | as "new_album"         |
+/// "manualdownload"   | hides; the opener reads selectedFolder()        | as "new_album"         |
 /// | "HandleMediaFound" | hides; the opener reads txtAlbum and the path   | cancel mark, hides | |
 /// "album"            | the rename hook of albumpicker.h                | cancel mark, hides     |
 /// | "print"            | txtAlbumTag := name box text, hides             | cancel mark, hides |

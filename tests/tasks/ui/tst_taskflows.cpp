@@ -27,6 +27,7 @@
 #include "appstate.h"
 #include "bytenames.h"
 #include "filename.h"
+#include "foldertreemodel.h"
 #include "frmchildmain.h"
 #include "frmdirlistbox.h"
 #include "frmmsgbox.h"
@@ -682,13 +683,20 @@ void TestTaskFlows::cardArrivingMeanwhileIsOfferedOnceWhenFree()
 void TestTaskFlows::manualDownload_data()
 {
     QTest::addColumn<bool>("sourceChosen");
-    QTest::newRow("folder chosen") << true;
-    QTest::newRow("source choice cancelled") << false;
+    QTest::addColumn<bool>("clickedOnly");
+    QTest::addColumn<int>("photos");
+    QTest::newRow("folder chosen") << true << false << 3;
+    // A folder clicked in the list is the one the location box and its count show: it is the
+    // one downloaded, not the folder the list had open.
+    QTest::newRow("folder clicked, not opened") << true << true << 2;
+    QTest::newRow("source choice cancelled") << false << false << 0;
 }
 
 void TestTaskFlows::manualDownload()
 {
     QFETCH(bool, sourceChosen);
+    QFETCH(bool, clickedOnly);
+    QFETCH(int, photos);
     AppFixture f;
     const QString card = makeCard(f.home);
     const QStringList cardBefore = filesBelow(card);
@@ -697,6 +705,13 @@ void TestTaskFlows::manualDownload()
         pickers << picker.Tag;
         QVERIFY(f.state().ManualDownloadActive);
         picker.setFolderListPath(card + u"/DCIM"_s);
+        if (clickedOnly) {
+            const QString clicked = card + u"/DCIM/100CAM"_s;
+            auto *folders = qobject_cast<FolderTreeModel *>(picker.dirMain()->model());
+            QVERIFY(folders);
+            picker.dirMain()->setCurrentIndex(folders->index(clicked));
+            QCOMPARE(picker.txtAlbum()->text(), clicked);
+        }
         press(sourceChosen ? picker.cmdOK() : picker.cmdCancel());
     });
     f.scriptPicker([&](frmDirListBox &picker) {
@@ -718,9 +733,9 @@ void TestTaskFlows::manualDownload()
         return;
     }
     QCOMPARE(pickers, (QStringList{u"manualdownload"_s, u"HandleMediaFound"_s}));
-    QCOMPARE(namesIn(f.home.home() + u"/Manual"_s).size(), 3);
+    QCOMPARE(namesIn(f.home.home() + u"/Manual"_s).size(), photos);
     QVERIFY(f.onlyPage());
-    QCOMPARE(f.onlyPage()->model().count(), 3);
+    QCOMPARE(f.onlyPage()->model().count(), photos);
 }
 
 void TestTaskFlows::downloadGoesOnWhenTheMainWindowCloses()
