@@ -56,7 +56,7 @@ TSAN_DIR ?= build-tsan
 TSAN_FLAGS = -fsanitize=thread -fno-omit-frame-pointer
 TSAN_TESTS = tst_jobrunner tst_resizeimages tst_cataloguebuilder tst_ftpsession tst_ftpwindows tst_pause tst_jobquestions \
 	tst_mediadownload tst_safefile tst_printflow tst_taskflows tst_resizejob tst_publishflow \
-	tst_pagemodel tst_albumsync tst_frmchildmain tst_albumflow tst_appflow
+	tst_pagemodel tst_albumsync tst_frmchildmain tst_albumflow tst_appflow tst_viewerprefetch tst_viewerflow
 test-tsan: deps
 	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER) \
 		-DCMAKE_CXX_FLAGS="$(TSAN_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(TSAN_FLAGS)"

@@ -147,6 +147,5 @@ void AlbumDocument::close()
     m_closed = true;
     m_model->cancel();
     m_selection.releaseShared();
-    m_state.CurrentAlbumPath.clear();
     m_state.AlbumWindowOpen = false;
 }

@@ -63,8 +63,8 @@ public:
 
     /// The album is closed (its window unloaded); the document waits for its destruction.
     bool isClosed() const { return m_closed; }
-    /// Closes the album: its build stops, SelectedPhotos is emptied, HighlightedCell and
-    /// CurrentAlbumPath are cleared and AlbumWindowOpen is reset.
+    /// Closes the album: its build stops, SelectedPhotos is emptied, HighlightedCell is cleared
+    /// and AlbumWindowOpen is reset (its window clears CurrentAlbumPath).
     void close();
 
 Q_SIGNALS:

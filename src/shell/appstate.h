@@ -35,8 +35,10 @@ public:
     std::optional<int> HighlightedCell;
     /// An album page window is loaded. Owner: the album page window.
     bool AlbumWindowOpen = false;
-    /// The folder of the album shown. Owner: the album picker.
-    QString CurrentAlbumPath;
+    /// The folder of the album the commands act on: set when an album is opened, cleared when its
+    /// page closes, and chosen by the commands that pick an album themselves (print, the web
+    /// page, the rename). Written only through chooseCurrentAlbum() (albumpages.h).
+    const QString &CurrentAlbumPath = m_currentAlbumPath;
     /// Where the album picker opens next. Owner: the album picker.
     QString LastPickedFolder;
     /// The album page is shown for the organisation wizard. Owner: the wizard.
@@ -60,5 +62,7 @@ Q_SIGNALS:
 
 private:
     friend class PageSelection;
+    friend void chooseCurrentAlbum(AppState &state, const QString &albumPath);
     KeyedCollection m_selectedPhotos;
+    QString m_currentAlbumPath;
 };

@@ -18,6 +18,7 @@
 #include <QTextEdit>
 #include <QTreeView>
 
+#include "albumpages.h"
 #include "albumpicker.h"
 #include "appstate.h"
 #include "dialogs.h"
@@ -345,7 +346,7 @@ void tst_frmDirListBox::okAndCancelByMode()
                                 : QString();
     };
     f.state->ManualDownloadActive = true; // shows which answers clear it
-    f.state->CurrentAlbumPath = u"/untouched"_s;
+    chooseCurrentAlbum(*f.state, u"/untouched"_s);
 
     frmDirListBox &picker = f.picker();
     setUpMode(picker, mode);
@@ -681,7 +682,7 @@ void tst_frmDirListBox::newAlbumRefusals()
     notes.close();
     QString name = typed;
     name.replace(u'^', root);
-    f.state->CurrentAlbumPath = u"/untouched"_s;
+    chooseCurrentAlbum(*f.state, u"/untouched"_s);
 
     f.scriptPicker([&](frmDirListBox &p) {
         typeName(p, name);

@@ -394,6 +394,11 @@ AlbumDocument *activeAlbum(Program &program)
     return page ? &page->document() : nullptr;
 }
 
+void chooseCurrentAlbum(AppState &state, const QString &albumPath)
+{
+    state.m_currentAlbumPath = albumPath;
+}
+
 AlbumDocument *activeOrNewAlbum(Program &program)
 {
     if (AlbumDocument *album = activeAlbum(program)) {
@@ -448,10 +453,10 @@ bool unloadAlbumWindow(Program &program)
 frmChildMain *openAlbumPage(Program &program, const QString &albumPath)
 {
     AppState &state = program.state();
-    state.CurrentAlbumPath = albumPath;
+    chooseCurrentAlbum(state, albumPath);
     unloadAlbumWindow(program);
     // Closing the earlier page emptied the album path; the album shown from now on is this one.
-    state.CurrentAlbumPath = albumPath;
+    chooseCurrentAlbum(state, albumPath);
 
     frmChildMain *page = loadAlbumPage(program);
     if (!page || page->isUnloaded()) {

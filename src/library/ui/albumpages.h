@@ -11,6 +11,7 @@
 class Program;
 class frmChildMain;
 class AlbumDocument;
+class AppState;
 class QWidget;
 
 /// The catalogue this run of the program uses, decided from the program's settings on first
@@ -38,6 +39,10 @@ AlbumDocument *activeAlbum(Program &program);
 AlbumDocument *activeOrNewAlbum(Program &program);
 /// The album window shows, when it is an album page still loaded; else nullptr.
 AlbumDocument *albumShownIn(QWidget *window);
+
+/// The one writer of CurrentAlbumPath: albumPath becomes the album the commands act on (empty:
+/// none).
+void chooseCurrentAlbum(AppState &state, const QString &albumPath);
 
 /// Ticks every photo of the active album page (each tick runs the page's tick handler).
 void SelectAllPhotos(Program &program);

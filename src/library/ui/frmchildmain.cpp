@@ -384,4 +384,5 @@ void frmChildMain::Form_Unload()
     setProperty(kUnloadedProperty, true);
     m_program.untrackWindow(this);
     m_document->close();
+    chooseCurrentAlbum(m_program.state(), QString());
 }

@@ -145,8 +145,9 @@ void printAlbum(Program &program, const QString &albumPath, const QString &fallb
         }
     }
     AppState &state = program.state();
-    state.CurrentAlbumPath =
-        AlbumPrint::albumToPrint(albumPath, state.CurrentAlbumPath, fallbackCaption);
+    chooseCurrentAlbum(
+        state,
+        AlbumPrint::albumToPrint(albumPath, state.CurrentAlbumPath, fallbackCaption));
     const QString album = state.CurrentAlbumPath;
     const AlbumPrint::Orientation orientation = orientationOf(*printer);
     const ErrorLog log = state.log;

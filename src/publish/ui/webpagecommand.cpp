@@ -74,7 +74,7 @@ void runWebPageCommand(Program &program)
         const QString caption = page ? page->caption() : QString();
         const QString pageName = suggestedPageName(state.CurrentAlbumPath, caption);
         if (state.CurrentAlbumPath.trimmed().isEmpty()) {
-            state.CurrentAlbumPath = caption;
+            chooseCurrentAlbum(state, caption);
         }
         if (!askWebPageOptions(program, pageName)) {
             return;

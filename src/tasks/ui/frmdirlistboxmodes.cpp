@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QTreeView>
 
+#include "albumpages.h"
 #include "albumpath.h"
 #include "albumpicker.h"
 #include "appstate.h"
@@ -182,7 +183,7 @@ void frmDirListBox::openAlbum(const QString &albumPath)
 {
     // The picker is gone after unloadMe(); only locals are used from there on.
     Program &program = m_program;
-    program.state().CurrentAlbumPath = albumPath;
+    chooseCurrentAlbum(program.state(), albumPath);
     unloadMe();
     if (AlbumPages *pages = program.albumPages()) {
         pages->openAlbumPage(albumPath);

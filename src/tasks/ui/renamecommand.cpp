@@ -173,7 +173,7 @@ void renameCellInPlace(Program &program,
     request.oldPath = request.pasted ? oldPath : page.model().cell(index).path();
     request.typedName = page.marks(index).txtName;
     if (request.pasted && state.CurrentAlbumPath.isEmpty()) {
-        state.CurrentAlbumPath = page.caption();
+        chooseCurrentAlbum(state, page.caption());
     }
     request.albumPath = state.CurrentAlbumPath;
 
@@ -292,7 +292,7 @@ void renameCategoryFromPicker(Program &program, frmDirListBox &picker)
             JobEnd end) {
             AppState &state = program.state();
             if (outcome->catalogueReady) {
-                state.CurrentAlbumPath = QDir::cleanPath(album);
+                chooseCurrentAlbum(state, QDir::cleanPath(album));
             }
             if (!outcome->renamed) {
                 // Nothing was renamed: the selection stays, the picker stays hidden.

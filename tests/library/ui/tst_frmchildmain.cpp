@@ -309,7 +309,7 @@ void TestFrmChildMain::closeWithTickedPhotosAsksOnce()
     QFETCH(bool, byExit);
     PageFixture f;
     const QString folder = f.album(u"close"_s, 3);
-    f.state->CurrentAlbumPath = folder;
+    chooseCurrentAlbum(*f.state, folder);
     QPointer<frmChildMain> page = f.folderPage(folder);
     QVERIFY(f.state->AlbumWindowOpen);
     click(page, 0, PagePart::chkSelected);
