@@ -3,6 +3,7 @@
 #include "exivadapter.h"
 
 #include <mutex>
+#include <stdexcept>
 #include <sys/mman.h>
 
 #include <exiv2/exiv2.hpp>
@@ -61,13 +62,37 @@ public:
     }
 };
 
+/// Reads the metadata of a file the library opened. Its video readers are never used: what we
+/// read are pictures, and the library's QuickTime reader goes round for ever on some crafted
+/// boxes (a file of 147 bytes held a thumbnail's decoding for good). A video is refused as the
+/// library refuses a file it cannot read.
+void readPictureMetadata(Exiv2::Image &image)
+{
+    // The image types of the library's video readers (ImageType::riff, mkv, qtime and asf in
+    // its video headers, which do not compile on their own).
+    constexpr int kRiff = 20;
+    constexpr int kMatroska = 21;
+    constexpr int kQuickTime = 22;
+    constexpr int kAsf = 24;
+    switch (image.imageType()) {
+    case kRiff:
+    case kMatroska:
+    case kQuickTime:
+    case kAsf:
+        throw std::runtime_error("The file is a video, not a picture");
+    default:
+        break;
+    }
+    image.readMetadata();
+}
+
 /// The picture held in bytes, its metadata read. The bytes must outlive the image.
 Exiv2::Image::AutoPtr openMemory(const QByteArray &bytes)
 {
     startLibrary();
     auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(bytes.constData()),
                                            long(bytes.size()));
-    image->readMetadata();
+    readPictureMetadata(*image);
     return image;
 }
 
@@ -161,7 +186,7 @@ std::optional<EmbeddedPreview> smallestJpegPreview(const QString &path, int minL
         if (image.get() == nullptr) {
             return std::nullopt;
         }
-        image->readMetadata();
+        readPictureMetadata(*image);
         return smallestJpegPreview(*image, minLongSide);
     } catch (const std::exception &) {
         // Unreadable metadata: the photo itself is decoded instead.
@@ -199,7 +224,7 @@ Result<PhotoMetadata> PhotoMetadata::read(const QString &path)
     startLibrary();
     try {
         auto image = Exiv2::ImageFactory::open(FileName::toBytes(path).toStdString());
-        image->readMetadata();
+        readPictureMetadata(*image);
         PhotoMetadata m;
         m.d->exif = image->exifData();
         m.d->xmp = image->xmpData();
@@ -420,7 +445,7 @@ std::optional<RawPreview> rawJpegPreview(const QString &path, int minLongSide)
         if (image.get() == nullptr) {
             return std::nullopt;
         }
-        image->readMetadata();
+        readPictureMetadata(*image);
         const Exiv2::PreviewManager previews(*image);
         // Listed smallest first.
         const Exiv2::PreviewPropertiesList list = previews.getPreviewProperties();

@@ -117,6 +117,7 @@ private Q_SLOTS:
     void embeddedPreview();
     void hostilePictures_data();
     void hostilePictures();
+    void aVideoBoxThatLoopsTheMetadataReaderIsRefused();
 };
 
 void TestThumbnailSource::orientationOnDecode_data()
@@ -324,6 +325,29 @@ void TestThumbnailSource::hostilePictures()
     QVERIFY(near(centre(im.image()), qRgb(255, 255, 255)));
     QVERIFY(im.fitInto(QSize(98, 98)).ok());
     QCOMPARE(im.image().size(), QSize(98, 98));
+}
+
+// A PCX signature in front of a QuickTime "ftyp crx" box: the metadata library's video reader went
+// round for ever on it, and the thumbnail with it. It is refused at once now, as any file that is
+// no picture.
+void TestThumbnailSource::aVideoBoxThatLoopsTheMetadataReaderIsRefused()
+{
+    const QByteArray bytes =
+        QByteArray::fromBase64("CgUBCGZ0eXBjcnggbXNmMQAABAQEBATGYXZpZgTr6+vr6+vra+vr6+vr6+"
+                               "sIAOsaYOrr6+sAAAAAiVBORwAAABkAAAAA"
+                               "AAAAAAAAAAAAAAAAAAAfHx4fHx8fHx8fHx8fHx8fHx8fHx8fHx8fHx8fHx8A///////"
+                               "//38AAB8AAAAAAAAAAFQAU1NTU1NT"
+                               "U1NTUyHQ");
+    QCOMPARE(bytes.size(), 147);
+    const QString path = file(u"loop.pcx"_s);
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    QCOMPARE(out.write(bytes), bytes.size());
+    out.close();
+
+    ImageMan im;
+    QVERIFY(!im.setThumbnailPicture(path, QSize(147, 147), 98).ok());
+    QVERIFY(im.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestThumbnailSource)
