@@ -17,6 +17,8 @@
 #include "smalldisk.h"
 #include "unprivileged.h"
 
+Q_DECLARE_METATYPE(SmallDisk::Kind)
+
 namespace {
 
 // The fixture's file helpers under the names the cases below use.
@@ -82,51 +84,6 @@ public:
         check(seen + u'/' + folder);
         QProcess::execute(u"umount"_qs, {seen});
     }
-
-private:
-    QTemporaryDir m_dir;
-    bool m_mounted = false;
-};
-
-/// A file system of a given kind on a temporary folder (root only): "ext4" on a loop device,
-/// "tmpfs", or "ramfs" (which refuses transfers past the page cache); the first two hold at most
-/// megabytes.
-class ScratchDisk
-{
-public:
-    ScratchDisk(const QString &kind, int megabytes)
-    {
-        if (::geteuid() != 0 || !m_dir.isValid()) {
-            return;
-        }
-        const QByteArray folder = QFile::encodeName(path());
-        QDir().mkpath(path());
-        if (kind == u"ext4") {
-            const QString image = m_dir.filePath(u"disk.img"_qs);
-            QFile file(image);
-            m_mounted = file.open(QIODevice::WriteOnly) && file.resize(qint64(megabytes) << 20);
-            file.close();
-            m_mounted = m_mounted
-                && QProcess::execute(u"mkfs.ext4"_qs, {u"-q"_qs, u"-F"_qs, image}) == 0
-                && QProcess::execute(u"mount"_qs, {u"-o"_qs, u"loop"_qs, image, path()}) == 0;
-        } else {
-            const QByteArray options = "size=" + QByteArray::number(megabytes) + "m";
-            m_mounted = ::mount(kind.toLatin1().constData(),
-                                folder.constData(),
-                                kind.toLatin1().constData(),
-                                0,
-                                options.constData())
-                == 0;
-        }
-    }
-    ~ScratchDisk()
-    {
-        if (m_mounted) {
-            ::umount2(QFile::encodeName(path()).constData(), MNT_DETACH);
-        }
-    }
-    bool isMounted() const { return m_mounted; }
-    QString path() const { return m_dir.filePath(u"disk"_qs); }
 
 private:
     QTemporaryDir m_dir;
@@ -454,16 +411,16 @@ private Q_SLOTS:
 
     void copyNewBatchIsExactOnEveryKindOfDisk_data()
     {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("ext4, copied past the page cache") << u"ext4"_qs;
-        QTest::newRow("tmpfs") << u"tmpfs"_qs;
-        QTest::newRow("ramfs, copied through the page cache") << u"ramfs"_qs;
+        QTest::addColumn<SmallDisk::Kind>("kind");
+        QTest::newRow("ext4, copied past the page cache") << SmallDisk::Kind::Ext4;
+        QTest::newRow("tmpfs") << SmallDisk::Kind::Tmpfs;
+        QTest::newRow("ramfs, copied through the page cache") << SmallDisk::Kind::Ramfs;
     }
 
     void copyNewBatchIsExactOnEveryKindOfDisk()
     {
-        QFETCH(QString, kind);
-        ScratchDisk disk(kind, 32);
+        QFETCH(SmallDisk::Kind, kind);
+        SmallDisk disk(32 << 10, kind);
         if (!disk.isMounted()) {
             QSKIP("mounting a scratch file system needs root's rights (and mkfs.ext4)");
         }
@@ -513,7 +470,7 @@ private Q_SLOTS:
         QCOMPARE(leftovers(album, named), QStringList());
 
         // A copy the disk has no room for fails and leaves nothing (ramfs has no limit).
-        if (kind != u"ramfs") {
+        if (kind != SmallDisk::Kind::Ramfs) {
             const QString big = card.filePath(u"big.mov"_qs);
             writeFile(big, QByteArray(40 * mib, 'v'));
             const QList<BatchCopyResult> full = copyAll({{big, {album + u"/big.mov"_qs}}});
